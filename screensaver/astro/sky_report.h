@@ -1,0 +1,61 @@
+// The sky report: what the panel shows about the Sun and the Moon at one
+// moment for one place, and the Sun's direction that lights the globe.
+#pragma once
+
+#include "lunar_day.h"
+#include "time_scales.h"
+
+// Rise and set hours beyond +-NO_EVENT_BOUND mean no such event in the day.
+inline constexpr double NO_RISE_OR_SET_BEFORE = -1e200;  // would fall before the reference day
+inline constexpr double NO_RISE_OR_SET_AFTER = 1e200;    // would fall after it (a Sun that never sets)
+
+struct SkyReport {
+  double timeZoneHours = 0;  // local time minus UT, hours, daylight saving included
+  int sunZodiacSign = 0;     // 0 (Aries) .. 11 (Pisces)
+  int moonZodiacSign = 0;
+  double moonAzimuth = 0;    // degrees from the south, positive toward the west, (-180, 180]
+  double moonAltitude = 0;   // degrees, geocentric, no refraction
+  double moonRiseHour = 0;   // local clock hour in the reference day [0, 24), or a no-event value
+  double moonSetHour = 0;
+  char lunarDayText[LUNAR_DAY_TEXT_SIZE] = {};  // empty when undetermined
+  double lunarDayNumber = 0;                    // -1 when undetermined
+  double subsolarLongitude = 0;  // east longitude where the Sun stands in the zenith, degrees
+  double sunDeclination = 0;     // apparent, degrees
+  double sunAzimuth = 0;
+  double sunAltitude = 0;
+  double sunRiseHour = 0;
+  double sunSetHour = 0;
+};
+
+// Rise and set hours of one body for one reference day and place.
+struct RiseSetDay {
+  bool valid = false;
+  CalendarRecord dayStart;     // key
+  ObserverLocation observer;   // key
+  double riseHour = 0, setHour = 0;
+};
+
+// The parts of a report that depend only on the date, the zone and the place:
+// refreshes within the same day reuse them and give bit-identical reports.
+struct SkyReportCache {
+  RiseSetDay moon, sun;
+  LunationWalk lunation;
+};
+
+// Fills the report for the UT moment `now` (whole seconds) in a zone of
+// `timeZoneHours`, for the observer. The rise and set hours refer to the
+// reference day that starts at local midnight of the UT date of `now`; the
+// lunar day refers to the local date. `cache`, when given, is reused where its
+// keys match and refreshed where they do not.
+void ComputeSkyReportAt(SkyReport& report, const CalendarRecord& now, double timeZoneHours,
+                        const ObserverLocation& observer, SkyReportCache* cache = nullptr);
+
+// Length of the day in minutes from the Sun's rise and set hours as the panel
+// shows them (whole minutes, halves up; no event counts as 00:00); 1440 in
+// the polar day.
+int DayLengthMinutes(const SkyReport& report);
+
+// The Sun's position at 1e19 units in the frame in which the globe is drawn
+// for the observer, from the report's subsolar point.
+void ComputeSunLightPosition(const SkyReport& report, const ObserverLocation& observer, double& x, double& y,
+                             double& z);
