@@ -91,7 +91,9 @@ TEST_F(LunarDayTest, CountFollowsMoonrisesAndNewMoons) {
       const std::string clock = m[part + 1];
       changes.push_back(std::stoi(clock.substr(0, 2)) + std::stoi(clock.substr(3, 2)) / 60.0);
     }
-    if (previousLast > 0) EXPECT_EQ(first, previousLast) << day;
+    if (previousLast > 0) {
+      EXPECT_EQ(first, previousLast) << day;
+    }
     previousLast = numbers.back();
     if (numbers.size() == 1) ++datesWithoutMoonrise;
     if (numbers.size() == 3) {

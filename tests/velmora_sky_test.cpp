@@ -1,0 +1,181 @@
+// velmora-sky as a user and a script meet it: a real process, its output and
+// its exit status.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/settings_store.h"
+#include "config_home_fixture.h"
+#include "screensaver/app/sky_refresh.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProcessResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  return text;
+}
+
+// Runs velmora-sky with the arguments under the environment plus `extraEnv`.
+ProcessResult RunSky(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  const std::string program = std::string(VELMORA_BIN_DIR) + "/velmora-sky";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  for (const std::string& e : extraEnv) envStrings.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  EXPECT_EQ(pipe(outPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  pid_t pid;
+  ProcessResult run;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  EXPECT_EQ(spawned, 0) << program;
+  if (spawned == 0) {
+    run.out = ReadAll(outPipe[0]);  // small outputs: the pipes never fill
+    run.err = ReadAll(errPipe[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(outPipe[0]);
+  close(errPipe[0]);
+  return run;
+}
+
+// The number after "key": in the JSON text, searching from `from`.
+double JsonNumber(const std::string& json, const std::string& key, size_t from = 0) {
+  const size_t at = json.find("\"" + key + "\":", from);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return 0;
+  return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
+}
+
+class VelmoraSkyTest : public ConfigHomeTest {};
+
+TEST_F(VelmoraSkyTest, MalformedOptionsAreRefusedWithStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--at"},
+      {"--at", "2026-13-01T00:00:00Z"},
+      {"--at", "yesterday"},
+      {"--lat", "91", "--lon", "0"},
+      {"--lat", "north", "--lon", "0"},
+      {"--lat", "10"},
+      {"--lat", "10", "--lon", "nan"},
+      {"--lat", "1,5", "--lon", "0"},
+      {"--language", "de"},
+  };
+  for (const auto& args : cases) {
+    const ProcessResult run = RunSky(args);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    EXPECT_EQ(run.status, 2) << joined;
+    EXPECT_EQ(run.out, "") << joined;
+    EXPECT_EQ(run.err.rfind("velmora-sky: ", 0), 0u) << joined << run.err;
+  }
+}
+
+TEST_F(VelmoraSkyTest, JsonMatchesTheEngineWhateverTheLocale) {
+  const ProcessResult run = RunSky({"--at", "2026-12-15T10:00:00Z", "--lat", "55.75", "--lon", "37.62", "--json"},
+                         {"TZ=Europe/Moscow", "LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& json = run.out;
+  EXPECT_EQ(json.rfind("{\"utc\":\"2026-12-15T10:00:00Z\",\"latitude\":55.75,\"longitude\":37.62,\"timeZoneHours\":3,", 0), 0u)
+      << json;
+
+  setenv("TZ", "Europe/Moscow", 1);
+  tzset();
+  SkyReport expected;
+  CalendarRecord now;
+  now.year = 2026, now.month = 12, now.day = 15, now.hour = 10;
+  ComputeSkyReportAt(expected, now, 3, ObserverLocation{55.75, 37.62});
+  unsetenv("TZ");
+  tzset();
+
+  const size_t moon = json.find("\"moon\":");
+  ASSERT_NE(moon, std::string::npos);
+  // Shortest round-trip numbers: the values read back exactly.
+  EXPECT_EQ(JsonNumber(json, "riseHour"), expected.sunRiseHour);
+  EXPECT_EQ(JsonNumber(json, "setHour"), expected.sunSetHour);
+  EXPECT_EQ(JsonNumber(json, "azimuth"), expected.sunAzimuth);
+  EXPECT_EQ(JsonNumber(json, "altitude"), expected.sunAltitude);
+  EXPECT_EQ(JsonNumber(json, "riseHour", moon), expected.moonRiseHour);
+  EXPECT_EQ(JsonNumber(json, "altitude", moon), expected.moonAltitude);
+  EXPECT_EQ(JsonNumber(json, "subsolarLongitude"), expected.subsolarLongitude);
+  EXPECT_EQ(JsonNumber(json, "lunarDayNumber"), expected.lunarDayNumber);
+  EXPECT_NE(json.find("\"lunarDayText\":\"" + std::string(expected.lunarDayText) + "\""), std::string::npos);
+  EXPECT_NEAR(JsonNumber(json, "declination"), -23.28, 0.01);
+  EXPECT_NEAR(JsonNumber(json, "distanceAu"), 0.9843, 0.0001);
+  EXPECT_EQ(json.find(','), json.find(",\"latitude\""));  // no decimal commas before the first field
+}
+
+TEST_F(VelmoraSkyTest, NoEventIsNullInJson) {
+  const ProcessResult run = RunSky({"--at", "2026-06-21T12:00:00Z", "--lat", "80", "--lon", "15", "--json"}, {"TZ=UTC"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t sun = run.out.find("\"sun\":");
+  const size_t moon = run.out.find("\"moon\":");
+  const std::string sunPart = run.out.substr(sun, moon - sun);
+  EXPECT_NE(sunPart.find("\"riseHour\":null,\"setHour\":null"), std::string::npos) << sunPart;
+  EXPECT_NE(run.out.find("\"dayLengthMinutes\":1440"), std::string::npos);
+}
+
+TEST_F(VelmoraSkyTest, PanelUsesTheStoredLanguageAndPlace) {
+  ASSERT_TRUE(EnsureSettingsKey());
+  const unsigned russian = 1;
+  const double latitude = 59.9375, longitude = 30.3125;
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Language", &russian, sizeof russian));
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Latitude", &latitude, sizeof latitude));
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Longitude", &longitude, sizeof longitude));
+  const std::string before = ReadWholeFile(SettingsFilePath()).value_or("");
+
+  const ProcessResult run = RunSky({"--at", "2026-12-15T10:00:00Z"}, {"TZ=Europe/Moscow", "LC_ALL=C"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Солнце:", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("Лунный день"), std::string::npos);
+  EXPECT_NE(run.out.find("59° 56' 15\" N\n30° 18' 45\" E\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Задайте"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(SettingsFilePath()).value_or(""), before);  // a report writes nothing
+
+  const ProcessResult english = RunSky({"--at", "2026-12-15T10:00:00Z", "--language", "en"}, {"TZ=Europe/Moscow"});
+  EXPECT_EQ(english.out.rfind("Sun:", 0), 0u) << english.out;
+}
+
+TEST_F(VelmoraSkyTest, WithoutSettingsAsksForALocation) {
+  const ProcessResult run = RunSky({"--at", "2026-12-15T10:00:00Z"}, {"TZ=Asia/Kolkata"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Your coordinates: Set up your own location!\n40° 00' 00\" N\n90° 00' 00\" E\n"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// velmora-sky: the sky report of a moment and a place, as the screen saver's
+// panel shows it, or as one JSON object for scripts.
+//
+//   velmora-sky [--at 2026-12-15T10:00:00Z] [--lat DEG --lon DEG]
+//               [--language en|ru] [--json]
+//
+// The time zone is the system's (TZ). Without --lat/--lon the stored location
+// is used, else the screen saver's start-up defaults. Nothing is written to
+// the settings.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "common/codepage.h"
+#include "platform/system/system.h"
+#include "screensaver/app/panel_text.h"
+#include "screensaver/app/sky_refresh.h"
+#include "screensaver/app/startup_location.h"
+#include "screensaver/app/ui_language.h"
+#include "screensaver/app/ui_text.h"
+#include "screensaver/astro/moon.h"
+#include "screensaver/astro/rise_set.h"
+#include "screensaver/astro/sun.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+constexpr char USAGE[] =
+    "usage: velmora-sky [--at YYYY-MM-DDTHH:MM:SSZ] [--lat DEG --lon DEG] [--language en|ru] [--json]\n"
+    "Prints the Sun and Moon panel of the Velmora screen saver for a moment and a place.\n"
+    "  --at        the moment in UTC (default: now)\n"
+    "  --lat/--lon the place in degrees, north and east positive (default: the configured place)\n"
+    "  --language  the language of the labels (default: the configured one)\n"
+    "  --json      one JSON object instead of the panel's lines\n";
+
+struct Options {
+  bool haveMoment = false;
+  time_t moment = 0;
+  bool haveLatitude = false, haveLongitude = false;
+  double latitude = 0, longitude = 0;
+  bool haveLanguage = false;
+  unsigned language = STORED_LANGUAGE_ENGLISH;
+  bool json = false;
+};
+
+bool Fail(const char* what, const char* value) {
+  std::fprintf(stderr, "velmora-sky: %s%s%s\n", what, value ? ": " : "", value ? value : "");
+  return false;
+}
+
+// A number in the C locale's notation whatever the process locale, within
+// [-limit, limit].
+bool ParseDegrees(const char* text, double limit, double* value) {
+  const char* end = text + std::strlen(text);
+  double parsed = 0;
+  const auto [stop, error] = std::from_chars(text, end, parsed);
+  if (error != std::errc() || stop != end || !std::isfinite(parsed) || std::fabs(parsed) > limit) return false;
+  *value = parsed;
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--json") {
+      options.json = true;
+      continue;
+    }
+    if (option == "--help" || option == "-h") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    }
+    if (option != "--at" && option != "--lat" && option != "--lon" && option != "--language") {
+      return Fail("unknown option", argv[i]);
+    }
+    if (i + 1 >= argc) return Fail("missing value after", argv[i]);
+    const char* value = argv[++i];
+    if (option == "--at") {
+      if (!ParseUtcTimestamp(value, &options.moment)) return Fail("--at wants a UTC moment like 2026-12-15T10:00:00Z, not", value);
+      options.haveMoment = true;
+    } else if (option == "--lat") {
+      if (!ParseDegrees(value, 90, &options.latitude)) return Fail("--lat wants degrees from -90 to 90, not", value);
+      options.haveLatitude = true;
+    } else if (option == "--lon") {
+      if (!ParseDegrees(value, 180, &options.longitude)) return Fail("--lon wants degrees from -180 to 180, not", value);
+      options.haveLongitude = true;
+    } else {
+      const std::string_view language = value;
+      if (language == "en") options.language = STORED_LANGUAGE_ENGLISH;
+      else if (language == "ru") options.language = STORED_LANGUAGE_RUSSIAN;
+      else return Fail("--language wants en or ru, not", value);
+      options.haveLanguage = true;
+    }
+  }
+  if (options.haveLatitude != options.haveLongitude) return Fail("--lat and --lon go together", nullptr);
+  return true;
+}
+
+std::string Utf8(const char* text1251) {
+  std::string utf8;
+  CodePageToUtf8(WINDOWS_1251, text1251, &utf8);
+  return utf8;
+}
+
+// Pads a Windows-1251 text (one byte per character) to a width in characters.
+std::string Padded(const char* text1251, size_t width, bool alignRight) {
+  const size_t length = std::strlen(text1251);
+  const std::string padding(length < width ? width - length : 0, ' ');
+  return alignRight ? padding + Utf8(text1251) : Utf8(text1251) + padding;
+}
+
+void PrintPanel(const PanelTexts& t) {
+  size_t labelWidth = 0;
+  for (const char* label : {t.riseLabel, t.setLabel, t.dayLengthLabel, t.lunarDayLabel}) {
+    labelWidth = std::max(labelWidth, std::strlen(label));
+  }
+  const size_t secondLabelWidth = std::max(std::strlen(t.heightLabel), std::strlen(t.azimuthLabel));
+  auto row = [&](const char* label, const char* value, const char* label2, const char* value2) {
+    std::string line = Padded(label, labelWidth, true) + "  " + Padded(value, 5, false);
+    if (label2) line += "   " + Padded(label2, secondLabelWidth, true) + "  " + Utf8(value2);
+    std::printf("%s\n", line.c_str());
+  };
+  for (const PanelBodyTexts* body : {&t.sun, &t.moon}) {
+    std::printf("%s  %s\n", Padded(body->title, labelWidth, false).c_str(), Utf8(body->zodiac).c_str());
+    row(t.riseLabel, body->rise, t.heightLabel, body->height);
+    row(t.setLabel, body->set, t.azimuthLabel, body->azimuth);
+    if (body == &t.sun) row(t.dayLengthLabel, t.dayLength, nullptr, nullptr);
+    else row(t.lunarDayLabel, t.lunarDay, nullptr, nullptr);
+  }
+  std::printf("%s", Utf8(t.coordinatesTitle).c_str());
+  if (t.setUpLocation[0]) std::printf(" %s", Utf8(t.setUpLocation).c_str());
+  std::printf("\n%s\n%s\n", Utf8(t.latitude).c_str(), Utf8(t.longitude).c_str());
+}
+
+// JSON numbers in the shortest form that reads back to the same double,
+// independent of the process locale.
+std::string Number(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string EventNumber(double hours) {
+  return (hours > NO_EVENT_BOUND || hours < -NO_EVENT_BOUND) ? "null" : Number(hours);
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void PrintJson(time_t moment, const SkyReport& r) {
+  const CalendarRecord utc = UtcCalendarRecord(moment);
+  const double days = DaysSinceJ2000(utc);
+  double sunRa, sunDec, moonRa, moonDec;
+  ApparentEquatorialPosition(days, BODY_SUN, sunRa, sunDec);
+  ApparentEquatorialPosition(days, BODY_MOON, moonRa, moonDec);
+  char stamp[32];
+  std::tm fields{};
+  gmtime_r(&moment, &fields);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &fields);
+
+  std::string json = "{\"utc\":" + JsonString(stamp);
+  json += ",\"latitude\":" + Number(observerLocation.latitude);
+  json += ",\"longitude\":" + Number(observerLocation.longitude);
+  json += ",\"timeZoneHours\":" + Number(r.timeZoneHours);
+  json += ",\"sun\":{\"rightAscension\":" + Number(sunRa) + ",\"declination\":" + Number(sunDec) +
+          ",\"eclipticLongitude\":" + Number(SunLongitude(days)) + ",\"distanceAu\":" + Number(SunDistance(days)) +
+          ",\"azimuth\":" + Number(r.sunAzimuth) + ",\"altitude\":" + Number(r.sunAltitude) +
+          ",\"riseHour\":" + EventNumber(r.sunRiseHour) + ",\"setHour\":" + EventNumber(r.sunSetHour) +
+          ",\"zodiacSign\":" + std::to_string(r.sunZodiacSign) + "}";
+  json += ",\"moon\":{\"rightAscension\":" + Number(moonRa) + ",\"declination\":" + Number(moonDec) +
+          ",\"eclipticLongitude\":" + Number(MoonLongitude(days)) +
+          ",\"eclipticLatitude\":" + Number(MoonLatitude(days)) + ",\"parallax\":" + Number(MoonParallax(days)) +
+          ",\"azimuth\":" + Number(r.moonAzimuth) + ",\"altitude\":" + Number(r.moonAltitude) +
+          ",\"riseHour\":" + EventNumber(r.moonRiseHour) + ",\"setHour\":" + EventNumber(r.moonSetHour) +
+          ",\"zodiacSign\":" + std::to_string(r.moonZodiacSign) + "}";
+  json += ",\"subsolarLongitude\":" + Number(r.subsolarLongitude);
+  json += ",\"sunDeclination\":" + Number(r.sunDeclination);
+  json += ",\"dayLengthMinutes\":" + std::to_string(DayLengthMinutes(r));
+  json += ",\"lunarDayNumber\":" + Number(r.lunarDayNumber);
+  json += ",\"lunarDayText\":" + JsonString(r.lunarDayText) + "}";
+  std::printf("%s\n", json.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fputs("Try 'velmora-sky --help'.\n", stderr);
+    return EXIT_USAGE;
+  }
+  if (options.haveMoment) FixClock(options.moment);
+  const time_t moment = CurrentTime();
+
+  LoadUiTexts();
+  unsigned language = STORED_LANGUAGE_ENGLISH;
+  if (options.haveLanguage) language = options.language;
+  else ReadStoredUiLanguage(&language);
+  SelectUiLanguage(language);
+  const bool english = uiTextTable.languageOffset == UI_TEXT_ENGLISH;
+
+  bool locationDefaulted = false;
+  if (options.haveLatitude) observerLocation = ObserverLocation{options.latitude, options.longitude};
+  else locationDefaulted = LoadStartupLocation(&observerLocation, english, moment);
+
+  ComputeSkyReport();
+  if (options.json) {
+    PrintJson(moment, skyReport);
+  } else {
+    PanelTexts texts;
+    FillPanelTexts(skyReport, observerLocation, locationDefaulted, texts);
+    PrintPanel(texts);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
