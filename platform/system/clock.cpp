@@ -1,0 +1,78 @@
+#include "platform/system/system.h"
+
+namespace {
+
+struct ProcessClock {
+  bool fixed;
+  time_t fixedMoment;
+};
+
+ProcessClock processClock = {false, 0};
+
+// Reads exactly `count` decimal digits; the C library's number parsers would
+// also take signs, blanks and shorter fields.
+bool ReadDigits(const char* text, int count, int* value, const char** end) {
+  int result = 0;
+  for (int i = 0; i < count; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  *value = result;
+  *end = text + count;
+  return true;
+}
+
+bool ReadSeparator(const char* text, char separator, const char** end) {
+  if (*text != separator) return false;
+  *end = text + 1;
+  return true;
+}
+
+int DaysInMonth(int year, int month) {
+  static const int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leapYear ? 29 : DAYS[month - 1];
+}
+
+}  // namespace
+
+time_t CurrentTime() {
+  return processClock.fixed ? processClock.fixedMoment : time(nullptr);
+}
+
+void FixClock(time_t moment) {
+  processClock.fixed = true;
+  processClock.fixedMoment = moment;
+}
+
+void ReleaseClock() {
+  processClock.fixed = false;
+}
+
+bool ParseUtcTimestamp(const char* text, time_t* moment) {
+  if (text == nullptr) return false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  const char* p = text;
+  if (!ReadDigits(p, 4, &year, &p) || !ReadSeparator(p, '-', &p) || !ReadDigits(p, 2, &month, &p) ||
+      !ReadSeparator(p, '-', &p) || !ReadDigits(p, 2, &day, &p) || !ReadSeparator(p, 'T', &p) ||
+      !ReadDigits(p, 2, &hour, &p) || !ReadSeparator(p, ':', &p) || !ReadDigits(p, 2, &minute, &p)) {
+    return false;
+  }
+  if (*p == ':' && !ReadDigits(p + 1, 2, &second, &p)) return false;
+  if (*p == 'Z') ++p;
+  if (*p != '\0') return false;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59) {
+    return false;
+  }
+  tm utc = {};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+  *moment = timegm(&utc);
+  return true;
+}

@@ -1,0 +1,33 @@
+// The operating system as the rest of the program sees it: the clock, the time
+// zone and the user's locale.
+#pragma once
+
+#include <ctime>
+
+// The process clock. Normally the system's; tests and tools may fix it at a
+// given moment so that everything that asks for "now" sees that moment.
+time_t CurrentTime();
+void FixClock(time_t moment);
+void ReleaseClock();
+
+// Parses an ISO 8601 UTC moment "YYYY-MM-DDTHH:MM:SSZ" (the "Z" may be left
+// out, and the seconds too). False, with *moment untouched, for anything else.
+bool ParseUtcTimestamp(const char* text, time_t* moment);
+
+// The time zone of the process (TZ, else the system's), in the sign convention
+// UTC = local time + bias. All values are minutes.
+struct TimeZoneInformation {
+  long bias;              // the zone's standard offset
+  long standardBias;      // added to bias outside daylight saving time
+  long daylightBias;      // added to bias during daylight saving time
+  bool daylightInEffect;  // whether daylight saving time is in effect at the moment asked for
+};
+
+// The zone's information as it stands at `moment`. A TZ that names no zone
+// gives UTC, as the C library does.
+TimeZoneInformation GetTimeZoneInformationAt(time_t moment);
+
+// The user's locale (LC_ALL, else LC_TIME, else LANG) as a Windows locale id:
+// primary language in the low 10 bits, sublanguage in the next 6. A locale the
+// table does not know gives 0x0409 (English, United States).
+unsigned GetThreadLocaleId();
