@@ -1,0 +1,214 @@
+#include "platform/registry/registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/registry/registry_document.h"
+
+namespace {
+
+enum class FileState { Absent, Parsed, Damaged, Unreadable };
+
+// Renaming a damaged file aside tries the plain name, then these many numbered ones.
+constexpr int MAX_DAMAGED_NAME_ATTEMPTS = 1000;
+
+std::string FolderOf(const std::string& filePath) {
+  return filePath.substr(0, filePath.rfind('/'));
+}
+
+// A missing file, like an empty one, is a registry without keys. A file that
+// exists but cannot be read is not damaged: nothing is known about it, so it is
+// neither used nor replaced.
+FileState LoadRegistryFile(const std::string& filePath, RegistryDocument* document) {
+  document->keys.clear();
+  int fd = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? FileState::Absent : FileState::Unreadable;
+  std::string text;
+  char chunk[65536];
+  ssize_t count = 0;
+  while ((count = read(fd, chunk, sizeof chunk)) != 0) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    text.append(chunk, static_cast<size_t>(count));
+  }
+  close(fd);
+  if (count < 0) return FileState::Unreadable;
+  return ParseRegistryText(text, document) ? FileState::Parsed : FileState::Damaged;
+}
+
+bool CreateFolders(const std::string& folder) {
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    std::string prefix = folder.substr(0, end);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (end == std::string::npos) return true;
+  }
+}
+
+// Takes the exclusive lock that serialises every change of the file; it lasts
+// until the returned descriptor is closed, which the kernel also does for a
+// process that dies holding it. -1 when the lock cannot be had.
+int LockRegistryFile(const std::string& filePath) {
+  int fd = open((filePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t count = write(fd, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    written += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Writes the whole document to a temporary file beside the real one and renames
+// it over the real one, so that a reader, or a crash at any moment, sees either
+// the old file or the new one entirely. The caller holds the lock, which also
+// makes the fixed temporary name safe; one left by a killed writer is reused.
+bool ReplaceRegistryFile(const std::string& filePath, const RegistryDocument& document) {
+  std::string temporaryPath = filePath + ".tmp";
+  int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool written = WriteAll(fd, FormatRegistryText(document)) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(temporaryPath.c_str(), filePath.c_str()) != 0) {
+    unlink(temporaryPath.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(filePath));
+  return true;
+}
+
+// Renames the damaged file to "<file>.damaged-YYYYMMDDTHHMMSS", with "-2",
+// "-3"... appended when that name is taken; never replaces an existing file.
+bool MoveDamagedFileAside(const std::string& filePath) {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string baseName = filePath + ".damaged-" + stamp;
+  for (int attempt = 1; attempt <= MAX_DAMAGED_NAME_ATTEMPTS; ++attempt) {
+    std::string name = attempt == 1 ? baseName : baseName + "-" + std::to_string(attempt);
+    if (renameat2(AT_FDCWD, filePath.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+}  // namespace
+
+std::string RegistryFilePath() {
+  const char* configHome = getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (configHome != nullptr && configHome[0] == '/') {
+    folder = configHome;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return "";
+    folder = home + "/.config";
+  }
+  return folder + "/velmora/registry.reg";
+}
+
+bool RegistryKeyExists(const char* path) {
+  if (path == nullptr || !IsValidRegistryKeyPath(path)) return false;
+  RegistryDocument document;
+  LoadRegistryFile(RegistryFilePath(), &document);
+  return RegistryKeyIsPresent(document, path);
+}
+
+bool RegistryCreateKey(const char* path) {
+  if (path == nullptr || !IsValidRegistryKeyPath(path)) return false;
+  std::string keyPath = path;
+  size_t separator = keyPath.rfind('\\');
+  if (separator == std::string::npos) return true;  // SOFTWARE, which always exists
+  std::string filePath = RegistryFilePath();
+  if (filePath.empty() || !CreateFolders(FolderOf(filePath))) return false;
+  int lock = LockRegistryFile(filePath);
+  if (lock < 0) return false;
+  RegistryDocument document;
+  FileState state = LoadRegistryFile(filePath, &document);
+  bool created = false;
+  if (state != FileState::Unreadable && RegistryKeyIsPresent(document, keyPath.substr(0, separator))) {
+    created = RegistryKeyIsPresent(document, keyPath);
+    if (!created && (state != FileState::Damaged || MoveDamagedFileAside(filePath))) {
+      AddRegistryKey(document, keyPath);
+      created = ReplaceRegistryFile(filePath, document);
+    }
+  }
+  close(lock);
+  return created;
+}
+
+bool RegistrySetValue(const char* path, const char* name, uint32_t type, const void* data, size_t size) {
+  if (path == nullptr || name == nullptr || (data == nullptr && size != 0)) return false;
+  if (!IsValidRegistryKeyPath(path) || !IsValidRegistryValueName(name) || size > REGISTRY_MAX_VALUE_SIZE) {
+    return false;
+  }
+  std::string filePath = RegistryFilePath();
+  if (filePath.empty()) return false;
+  // The folder is not created here: without it there is no key to set a value in.
+  int lock = LockRegistryFile(filePath);
+  if (lock < 0) return false;
+  RegistryDocument document;
+  FileState state = LoadRegistryFile(filePath, &document);
+  bool stored = false;
+  if ((state == FileState::Parsed || state == FileState::Absent) && RegistryKeyIsPresent(document, path)) {
+    SetRegistryValue(AddRegistryKey(document, path), name, type,
+                     std::string_view(static_cast<const char*>(data), size));
+    stored = ReplaceRegistryFile(filePath, document);
+  }
+  close(lock);
+  return stored;
+}
+
+RegistryQueryResult RegistryQueryValue(const char* path, const char* name, uint32_t* type, void* buffer,
+                                       size_t capacity, size_t* size) {
+  if (path == nullptr || name == nullptr || !IsValidRegistryKeyPath(path)) return RegistryQueryResult::NotFound;
+  RegistryDocument document;
+  LoadRegistryFile(RegistryFilePath(), &document);
+  const RegistryKey* key = FindRegistryKey(document, path);
+  const RegistryValue* value = key != nullptr ? FindRegistryValue(*key, name) : nullptr;
+  if (value == nullptr) return RegistryQueryResult::NotFound;
+  if (type != nullptr) *type = value->type;
+  if (size != nullptr) *size = value->data.size();
+  if (!value->data.empty()) {
+    if (buffer == nullptr || value->data.size() > capacity) return RegistryQueryResult::TooLarge;
+    memcpy(buffer, value->data.data(), value->data.size());
+  }
+  return RegistryQueryResult::Found;
+}
