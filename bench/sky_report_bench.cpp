@@ -50,31 +50,21 @@ void BM_SkyReportSteadyState(benchmark::State& state) {
 }
 BENCHMARK(BM_SkyReportSteadyState)->Unit(benchmark::kMicrosecond);
 
-void BM_FindRiseSetForDayMoon(benchmark::State& state) {
+// One day's rise and set search; the argument is the body code.
+void BM_FindRiseSetForDay(benchmark::State& state) {
   UseMoscowZone();
+  const char body = static_cast<char>(state.range(0));
   CalendarRecord day = UtcCalendarRecord(MOMENT);
   day.hour = -MOSCOW_ZONE_HOURS;
   day.minute = day.second = 0;
   double rise, set;
   for (auto _ : state) {
-    FindRiseSetForDay(rise, set, day, BODY_MOON, false, MOSCOW);
+    FindRiseSetForDay(rise, set, day, body, false, MOSCOW);
     benchmark::DoNotOptimize(rise);
   }
+  state.SetLabel(body == BODY_MOON ? "Moon" : "Sun");
 }
-BENCHMARK(BM_FindRiseSetForDayMoon)->Unit(benchmark::kMicrosecond);
-
-void BM_FindRiseSetForDaySun(benchmark::State& state) {
-  UseMoscowZone();
-  CalendarRecord day = UtcCalendarRecord(MOMENT);
-  day.hour = -MOSCOW_ZONE_HOURS;
-  day.minute = day.second = 0;
-  double rise, set;
-  for (auto _ : state) {
-    FindRiseSetForDay(rise, set, day, BODY_SUN, false, MOSCOW);
-    benchmark::DoNotOptimize(rise);
-  }
-}
-BENCHMARK(BM_FindRiseSetForDaySun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindRiseSetForDay)->Arg(BODY_MOON)->Arg(BODY_SUN)->Unit(benchmark::kMicrosecond);
 
 void BM_ComputeLunarDay(benchmark::State& state) {
   UseMoscowZone();

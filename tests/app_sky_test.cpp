@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/settings_store.h"
+#include "calendar_support.h"
 #include "config_home_fixture.h"
 #include "platform/system/system.h"
 #include "screensaver/app/panel_text.h"
@@ -19,11 +20,6 @@
 #include "screensaver/app/ui_text.h"
 
 namespace {
-
-void UseZone(const char* zone) {
-  setenv("TZ", zone, 1);
-  tzset();
-}
 
 time_t Moment(const char* iso) {
   time_t t = 0;
@@ -60,7 +56,7 @@ TEST(TimeZoneHoursAt, IncludesDaylightSaving) {
       {"Nowhere/Atlantis", "2026-07-15T00:00:00Z", 0},
   };
   for (const auto& c : cases) {
-    UseZone(c.zone);
+    TimeZoneGuard::Use(c.zone);
     EXPECT_EQ(TimeZoneHoursAt(Moment(c.moment)), c.hours) << c.zone << " " << c.moment;
   }
   unsetenv("TZ");
@@ -71,7 +67,7 @@ class StartupLocationTest : public ConfigHomeTest {
  protected:
   void SetUp() override {
     ConfigHomeTest::SetUp();
-    UseZone("Asia/Kolkata");
+    TimeZoneGuard::Use("Asia/Kolkata");
     ASSERT_TRUE(EnsureSettingsKey());
   }
   void TearDown() override {
@@ -127,7 +123,7 @@ TEST_F(StartupLocationTest, UnusableValuesCountAsMissing) {
 }
 
 TEST(ComputeSkyReport, ReadsTheProcessClockAndZone) {
-  UseZone("Europe/Moscow");
+  TimeZoneGuard::Use("Europe/Moscow");
   observerLocation = ObserverLocation{55.75, 37.62};
   for (const char* iso : {"2026-12-15T10:00:00Z", "2026-12-15T21:30:00Z"}) {
     const time_t moment = Moment(iso);
@@ -137,7 +133,7 @@ TEST(ComputeSkyReport, ReadsTheProcessClockAndZone) {
     ComputeSkyReportAt(expected, UtcCalendarRecord(moment), 3, observerLocation);
     EXPECT_EQ(std::memcmp(&skyReport, &expected, sizeof expected), 0) << iso;
   }
-  UseZone("Australia/Sydney");
+  TimeZoneGuard::Use("Australia/Sydney");
   observerLocation = ObserverLocation{-33.87, 151.21};
   FixClock(Moment("2026-10-03T15:00:00Z"));  // 01:00 standard time, the night the clocks go forward
   ComputeSkyReport();

@@ -11,6 +11,7 @@
 
 #include "screensaver/astro/lunar_day.h"
 #include "screensaver/astro/rise_set.h"
+#include "calendar_support.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ LunarDay LunarDayAt(const CalendarRecord& now, double zoneHours, ObserverLocatio
 
 class LunarDayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "Europe/Moscow", 1);
-    tzset();
-  }
-  void TearDown() override {
-    unsetenv("TZ");
-    tzset();
-  }
+  TimeZoneGuard zone_{"Europe/Moscow"};
 };
 
 TEST(FormatClockTime, TruncatesMinutes) {

@@ -7,40 +7,9 @@
 #include <string>
 
 #include "screensaver/astro/rise_set.h"
+#include "calendar_support.h"
 
 namespace {
-
-CalendarRecord At(double year, double month, double day, double hour = 0, double minute = 0, double second = 0) {
-  CalendarRecord r;
-  r.year = year;
-  r.month = month;
-  r.day = day;
-  r.hour = hour;
-  r.minute = minute;
-  r.second = second;
-  return r;
-}
-
-// Runs a test body under a given TZ and restores the previous one.
-class TimeZoneGuard {
- public:
-  explicit TimeZoneGuard(const char* zone) {
-    const char* previous = std::getenv("TZ");
-    hadPrevious_ = previous != nullptr;
-    if (hadPrevious_) previous_ = previous;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZoneGuard() {
-    if (hadPrevious_) setenv("TZ", previous_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadPrevious_ = false;
-  std::string previous_;
-};
 
 void ExpectRecord(const CalendarRecord& r, double year, double month, double day, double hour, double minute,
                   double second, const std::string& what) {

@@ -9,21 +9,11 @@
 #include "screensaver/astro/nutation.h"
 #include "screensaver/astro/sun.h"
 #include "screensaver/astro/time_scales.h"
+#include "calendar_support.h"
 
 namespace {
 
 constexpr double ARCSEC_PER_RAD = 206264.80624709636;
-
-CalendarRecord At(double year, double month, double day, double hour = 0, double minute = 0, double second = 0) {
-  CalendarRecord r;
-  r.year = year;
-  r.month = month;
-  r.day = day;
-  r.hour = hour;
-  r.minute = minute;
-  r.second = second;
-  return r;
-}
 
 TEST(DaysSinceJ2000, CalendarCases) {
   struct Case {

@@ -9,29 +9,13 @@
 
 #include "screensaver/astro/rise_set.h"
 #include "screensaver/astro/sky_report.h"
+#include "calendar_support.h"
 
 namespace {
 
-CalendarRecord Utc(int year, int month, int day, int hour, int minute = 0) {
-  CalendarRecord r;
-  r.year = year;
-  r.month = month;
-  r.day = day;
-  r.hour = hour;
-  r.minute = minute;
-  return r;
-}
-
 class SkyReportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    unsetenv("TZ");
-    tzset();
-  }
+  TimeZoneGuard zone_{"UTC"};
   static SkyReport Report(const CalendarRecord& now, double zone, ObserverLocation observer) {
     SkyReport report;
     ComputeSkyReportAt(report, now, zone, observer);
@@ -42,9 +26,9 @@ class SkyReportTest : public ::testing::Test {
 TEST_F(SkyReportTest, RiseAndSetReferToTheUtDateLunarDayToTheLocalDate) {
   const ObserverLocation moscow{55.75, 37.62};
   // 01:00 at UT+3 is 22:00 UT of the previous date.
-  const SkyReport afterMidnight = Report(Utc(2026, 12, 14, 22), 3, moscow);
-  const SkyReport previousNoon = Report(Utc(2026, 12, 14, 9), 3, moscow);
-  const SkyReport nextNoon = Report(Utc(2026, 12, 15, 9), 3, moscow);
+  const SkyReport afterMidnight = Report(At(2026, 12, 14, 22), 3, moscow);
+  const SkyReport previousNoon = Report(At(2026, 12, 14, 9), 3, moscow);
+  const SkyReport nextNoon = Report(At(2026, 12, 15, 9), 3, moscow);
   EXPECT_EQ(afterMidnight.sunRiseHour, previousNoon.sunRiseHour);
   EXPECT_EQ(afterMidnight.moonSetHour, previousNoon.moonSetHour);
   EXPECT_NE(afterMidnight.sunRiseHour, nextNoon.sunRiseHour);
@@ -53,14 +37,14 @@ TEST_F(SkyReportTest, RiseAndSetReferToTheUtDateLunarDayToTheLocalDate) {
 
   // 20:00 at UT-5 is 01:00 UT of the next date: the next local date's events.
   const ObserverLocation newYork{40.71, -74.01};
-  const SkyReport evening = Report(Utc(2026, 12, 16, 1), -5, newYork);
-  const SkyReport tomorrow = Report(Utc(2026, 12, 16, 17), -5, newYork);
+  const SkyReport evening = Report(At(2026, 12, 16, 1), -5, newYork);
+  const SkyReport tomorrow = Report(At(2026, 12, 16, 17), -5, newYork);
   EXPECT_EQ(evening.sunRiseHour, tomorrow.sunRiseHour);
   EXPECT_EQ(evening.sunSetHour, tomorrow.sunSetHour);
 }
 
 TEST_F(SkyReportTest, ValuesForMoscowAreSensible) {
-  const SkyReport r = Report(Utc(2026, 12, 15, 10), 3, ObserverLocation{55.75, 37.62});
+  const SkyReport r = Report(At(2026, 12, 15, 10), 3, ObserverLocation{55.75, 37.62});
   // The almanac's low-precision solar formulae with the standard altitude of
   // -0.833 degrees give 08:53 and 15:57 local for that date: within 2 minutes.
   EXPECT_NEAR(r.sunRiseHour, 8 + 53 / 60.0, 2 / 60.0);
@@ -74,16 +58,16 @@ TEST_F(SkyReportTest, ValuesForMoscowAreSensible) {
 
 TEST_F(SkyReportTest, PolarDayAndNight) {
   const ObserverLocation north{80, 15};
-  const SkyReport june = Report(Utc(2026, 6, 21, 12), 1, north);
+  const SkyReport june = Report(At(2026, 6, 21, 12), 1, north);
   EXPECT_EQ(june.sunRiseHour, NO_RISE_OR_SET_AFTER);
   EXPECT_EQ(june.sunSetHour, NO_RISE_OR_SET_AFTER);
   EXPECT_EQ(DayLengthMinutes(june), 1440);
-  const SkyReport december = Report(Utc(2026, 12, 21, 12), 1, north);
+  const SkyReport december = Report(At(2026, 12, 21, 12), 1, north);
   EXPECT_EQ(december.sunRiseHour, NO_RISE_OR_SET_BEFORE);
   EXPECT_EQ(december.sunSetHour, NO_RISE_OR_SET_BEFORE);
   EXPECT_EQ(DayLengthMinutes(december), 0);
   // Exactly at the pole in June the Sun is up all day, not down.
-  const SkyReport pole = Report(Utc(2026, 6, 21, 12), 0, ObserverLocation{90, 0});
+  const SkyReport pole = Report(At(2026, 6, 21, 12), 0, ObserverLocation{90, 0});
   EXPECT_EQ(DayLengthMinutes(pole), 1440);
 }
 
@@ -108,7 +92,7 @@ TEST(DayLengthMinutes, FromShownClockTimes) {
 TEST_F(SkyReportTest, AzimuthsStayWithinTheFoldedRange) {
   const ObserverLocation place{-33.87, 151.21};
   for (int hour = 0; hour < 24; ++hour) {
-    const SkyReport r = Report(Utc(2026, 3, 1, hour, 17), 11, place);
+    const SkyReport r = Report(At(2026, 3, 1, hour, 17), 11, place);
     for (double azimuth : {r.sunAzimuth, r.moonAzimuth}) {
       EXPECT_GT(azimuth, -180) << hour;
       EXPECT_LE(azimuth, 180) << hour;
@@ -145,14 +129,13 @@ TEST_F(SkyReportTest, SunLightComesFromTheSameSideForEveryObserverUnderTheSun) {
 // Refreshes reuse the day's searches; the report must stay bit-identical to a
 // fresh one, also across local midnight and a change of place.
 TEST_F(SkyReportTest, CachedReportsAreBitIdenticalToFreshOnes) {
-  setenv("TZ", "Europe/Moscow", 1);
-  tzset();
+  TimeZoneGuard::Use("Europe/Moscow");
   SkyReportCache cache;
   ObserverLocation observer{55.75, 37.62};
   for (int step = 0; step < 40; ++step) {
     if (step == 30) observer = ObserverLocation{59.94, 30.31};
     // From 19:00 to 23:50 UT: local midnight at 21:00 UT.
-    const CalendarRecord now = Utc(2026, 12, 15, 19, step * 7 + 3);
+    const CalendarRecord now = At(2026, 12, 15, 19, step * 7 + 3);
     SkyReport cached, fresh;
     ComputeSkyReportAt(cached, now, 3, observer, &cache);
     ComputeSkyReportAt(fresh, now, 3, observer);
