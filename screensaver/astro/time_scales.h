@@ -34,7 +34,8 @@ struct ObserverLocation {
   double longitude = 0;
 };
 
-// Days since J2000.0 (Julian date - 2451545.0) of a calendar record in UT.
+// Days since J2000.0 (Julian date - 2451545.0) of a calendar record in UT, by
+// the integer Julian day number algorithm counted from March of the year -4800.
 // Dates from 1582 October 15 on are Gregorian, earlier ones Julian.
 // Month, day, hour, minute and second are linear counts, so "hour -3 on day d"
 // is 21:00 on day d - 1.
@@ -44,8 +45,10 @@ double DaysSinceJ2000(const CalendarRecord& moment);
 // sign and a negative remainder is raised by 360.
 double NormalizeDegrees(double degrees);
 
-// The IAU 1980 fundamental arguments at `days` since J2000.0 (UT), degrees in
-// [0, 360): l, l', F, D and the longitude of the Moon's ascending node.
+// The fundamental (Delaunay) arguments of the IAU 1980 nutation theory
+// (Seidelmann 1982, Celest. Mech. 27, 79) at `days` since J2000.0 (UT),
+// degrees in [0, 360): l, l', F, D and the longitude of the Moon's ascending
+// node.
 double MoonMeanAnomaly(double days);
 double SunMeanAnomaly(double days);
 double MoonArgumentOfLatitude(double days);
