@@ -130,10 +130,14 @@ void PrintPanel(const PanelTexts& t) {
     std::printf("%s  %s\n", Padded(body->title, labelWidth, false).c_str(), Utf8(body->zodiac).c_str());
     row(t.riseLabel, body->rise, t.heightLabel, body->height);
     row(t.setLabel, body->set, t.azimuthLabel, body->azimuth);
-    if (body == &t.sun) row(t.dayLengthLabel, t.dayLength, nullptr, nullptr);
-    else row(t.lunarDayLabel, t.lunarDay, nullptr, nullptr);
+    if (body == &t.sun) {
+      row(t.dayLengthLabel, t.dayLength, nullptr, nullptr);
+      std::printf("\n");  // the panel's empty row between the two blocks
+    } else {
+      row(t.lunarDayLabel, t.lunarDay, nullptr, nullptr);
+    }
   }
-  std::printf("%s", Utf8(t.coordinatesTitle).c_str());
+  std::printf("\n%s", Utf8(t.coordinatesTitle).c_str());
   if (t.setUpLocation[0]) std::printf(" %s", Utf8(t.setUpLocation).c_str());
   std::printf("\n%s\n%s\n", Utf8(t.latitude).c_str(), Utf8(t.longitude).c_str());
 }
