@@ -1,0 +1,135 @@
+#include "screensaver/app/scene.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstring>
+
+#include "common/crt_locale.h"
+#include "common/settings_store.h"
+#include "platform/host/host.h"
+#include "platform/system/system.h"
+#include "screensaver/app/sky_refresh.h"
+#include "screensaver/app/startup_location.h"
+#include "screensaver/app/ui_language.h"
+#include "screensaver/app/ui_text.h"
+#include "screensaver/render/globe.h"
+#include "screensaver/render/stars.h"
+#include "screensaver/render/textures.h"
+#include "screensaver/render/view.h"
+
+SceneState sceneState;
+
+namespace {
+
+constexpr int SKY_REPORT_EVERY_FRAMES = 4;
+
+// Made once and reused by every frame's spheres: filled, smooth normals,
+// texture coordinates on.
+GLUquadric* frameQuadric = nullptr;
+
+// A switch is one byte; any non-zero byte is on. Unreadable leaves it on.
+void ReadSwitch(const char* name, bool* value) {
+  unsigned char stored = 1;
+  if (ReadSettingBytes(SETTINGS_SUBKEY, name, &stored, sizeof stored)) *value = stored != 0;
+}
+
+// The buffer already holds the default; a path is accepted only as a string.
+void ReadTexturePath(const char* name, char (&path)[SCENE_PATH_SIZE]) {
+  ReadSettingString(SETTINGS_SUBKEY, name, path, sizeof path);
+  path[SCENE_PATH_SIZE - 1] = '\0';
+}
+
+void SetSceneExtents(SceneState& scene) {
+  int width = 0, height = 0;
+  GetPrimaryDisplaySize(&width, &height);
+  if (width <= 0 || height <= 0) {
+    width = 1;
+    height = 1;
+  }
+  scene.sceneWidth = SCENE_WIDTH;
+  scene.sceneHeight = SCENE_WIDTH * height / width;
+  scene.sceneMax = scene.sceneWidth > scene.sceneHeight ? scene.sceneWidth : scene.sceneHeight;
+  scene.sceneMin = scene.sceneWidth < scene.sceneHeight ? scene.sceneWidth : scene.sceneHeight;
+  scene.pixelUnit = SCENE_WIDTH / width;
+}
+
+// The text layer is drawn unlit, untextured and coloured directly; the
+// passes after it expect lighting and texturing back on.
+void DrawTextLayer() {
+  glPushMatrix();
+  glDisable(GL_LIGHTING);
+  glEnable(GL_COLOR_MATERIAL);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_COLOR_MATERIAL);
+  glEnable(GL_LIGHTING);
+  glPopMatrix();
+}
+
+void TickStarAnimation() {
+  AdvanceStarAnimation(sceneState.stars, sceneState.random, sceneState.sceneWidth, sceneState.sceneHeight);
+}
+
+}  // namespace
+
+void StartScene() {
+  SceneState& scene = sceneState;
+  scene.previewMode = IsPreviewMode();
+
+  ApplyStoredUiLanguage();
+  SetCrtLocale("English");
+  SetCrtLocale(CrtLocaleNameForLocaleId(GetThreadLocaleId()));
+  LoadUiTexts();
+
+  ReadSwitch("ShowStar", &scene.showStars);
+  ReadSwitch("ShowText", &scene.showPanel);
+  ReadSwitch("ShowClouds", &scene.showClouds);
+  ReadSwitch("ShowDayNight", &scene.showDayNight);
+  ReadTexturePath("textures00", scene.earthTexturePath);
+  ReadTexturePath("textures01", scene.earthPreviewTexturePath);
+  ReadTexturePath("textures02", scene.cloudTexturePath);
+  ReadTexturePath("textures03", scene.cloudPreviewTexturePath);
+
+  const time_t now = CurrentTime();
+  scene.locationDefaulted =
+      LoadStartupLocation(&scene.location, uiTextTable.languageOffset == UI_TEXT_ENGLISH, now);
+  observerLocation = scene.location;
+
+  SetSceneExtents(scene);
+  SetUpView(scene);
+  if (scene.previewMode) {
+    LoadSceneTextures(scene.textures, scene.earthPreviewTexturePath, scene.cloudPreviewTexturePath);
+  } else {
+    LoadSceneTextures(scene.textures, scene.earthTexturePath, scene.cloudTexturePath);
+  }
+  SetUpGlobeLighting();
+
+  scene.random.state = static_cast<unsigned>(now);
+  BuildStarField(scene.stars, scene.random, scene.sceneWidth, scene.sceneHeight);
+
+  frameQuadric = gluNewQuadric();
+  gluQuadricDrawStyle(frameQuadric, GLU_FILL);
+  gluQuadricNormals(frameQuadric, GLU_SMOOTH);
+  gluQuadricTexture(frameQuadric, GL_TRUE);
+
+  StartThreadTimer(STAR_TIMER_MILLISECONDS, TickStarAnimation);
+}
+
+void DrawSceneFrame() {
+  SceneState& scene = sceneState;
+  SetMultisampling(false);
+  ++scene.frameCounter;
+  if (scene.previewMode && scene.frameCounter % 2 != 0) return;
+
+  glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (scene.frameCounter % SKY_REPORT_EVERY_FRAMES == 0) ComputeSkyReport();
+  double sunX, sunY, sunZ;
+  ComputeSunLightPosition(skyReport, scene.location, sunX, sunY, sunZ);
+
+  DrawTextLayer();
+  if (scene.showStars) DrawStarField(scene.stars, scene.previewMode, scene.textures.glowTexture, frameQuadric);
+  DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
+  glFlush();
+}

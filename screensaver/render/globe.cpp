@@ -1,0 +1,128 @@
+#include "screensaver/render/globe.h"
+
+#include <GL/gl.h>
+
+#include "screensaver/render/view.h"
+
+namespace {
+
+// Radii as shares of sceneMin: the globe fills 85 % of the smaller extent.
+constexpr double GLOBE_SHARE = 0.85;
+constexpr double GLOBE_RADIUS = 0.45;
+constexpr double CLOUD_RADIUS = 0.453;
+constexpr double RIM_RADIUS = 0.465;
+constexpr double GLOBE_Z = 2.0;
+
+// The positional light at 1e19 units is scaled by 1 / 0.45, so the lit side
+// saturates.
+constexpr float LIGHT_ATTENUATION = 0.45f;
+constexpr float SHININESS = 50.0f;
+constexpr float NIGHT_AMBIENT[4] = {0.12f, 0.12f, 0.12f, 1.0f};
+constexpr float EVEN_AMBIENT[4] = {0.99f, 0.99f, 0.99f, 1.0f};
+constexpr float WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+constexpr double RANDOM_RANGE = 32767.0;
+constexpr double DRIFT_SPEED_UNIT = 0.01;  // degrees per frame; speeds are 1 to 2 of these
+
+struct Tessellation {
+  int slices, stacks;
+};
+constexpr Tessellation PREVIEW_GLOBE = {64, 32};
+constexpr Tessellation TEXTURED_GLOBE = {256, 64};
+constexpr Tessellation PLAIN_GLOBE = {256, 128};
+constexpr Tessellation CLOUD_SPHERE = {128, 32};
+constexpr Tessellation RIM_SPHERE = {256, 128};
+
+bool DriftNotStarted(const CloudDrift& d) {
+  return d.driftX == 0 && d.driftY == 0 && d.driftZ == 0 && d.speedX == 0 && d.speedY == 0 && d.speedZ == 0;
+}
+
+double DriftSpeed(SceneRandom& random) { return (NextSceneRandom(random) / RANDOM_RANGE + 1.0) * DRIFT_SPEED_UNIT; }
+
+}  // namespace
+
+void SetUpGlobeLighting() {
+  glLightfv(GL_LIGHT0, GL_SPECULAR, WHITE);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, WHITE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, LIGHT_ATTENUATION);
+  glMaterialf(GL_FRONT, GL_SHININESS, SHININESS);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, WHITE);
+}
+
+void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
+  if (DriftNotStarted(drift)) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    drift.driftX = local.tm_hour + local.tm_mday;
+    drift.driftY = local.tm_yday + local.tm_min;
+    drift.driftZ = local.tm_wday;
+    drift.speedX = DriftSpeed(random);
+    drift.speedY = DriftSpeed(random);
+    drift.speedZ = DriftSpeed(random);
+  }
+  drift.driftX += drift.speedX;
+  drift.driftY += drift.speedY;
+  drift.driftZ += drift.speedZ;
+}
+
+void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY, double sunZ, time_t now) {
+  if (scene.showDayNight) glEnable(GL_LIGHT0);
+  else glDisable(GL_LIGHT0);
+  SetMultisampling(true);
+  glPushMatrix();
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, scene.showDayNight ? NIGHT_AMBIENT : EVEN_AMBIENT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_COLOR_MATERIAL);
+  // Set while the modelview is the identity: eye coordinates, 1e19 units
+  // away, so the light is in effect directional.
+  const float sunPosition[4] = {static_cast<float>(sunX), static_cast<float>(sunY), static_cast<float>(sunZ), 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, sunPosition);
+  glColor4f(1, 1, 1, 1);
+  glTranslated(scene.sceneWidth / 2, scene.sceneHeight / 2, GLOBE_Z);
+
+  const double unit = GLOBE_SHARE * scene.sceneMin;
+  const TextureSet& t = scene.textures;
+  if (t.earthTextureLoaded) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, t.earthTexture);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+  // North up and the observer's meridian toward the viewer.
+  glPushMatrix();
+  glRotated(scene.location.latitude - 90, 1, 0, 0);
+  glRotated(-scene.location.longitude, 0, 0, 1);
+  const Tessellation globe = scene.previewMode ? PREVIEW_GLOBE : (t.earthTextureLoaded ? TEXTURED_GLOBE : PLAIN_GLOBE);
+  gluSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
+  glPopMatrix();
+
+  if (scene.showClouds) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, t.cloudTexture);
+    AdvanceCloudDrift(scene.cloudDrift, scene.random, now);
+    const CloudDrift& d = scene.cloudDrift;
+    // The clouds follow the observer's tilt but drift freely in longitude.
+    glPushMatrix();
+    glRotated(scene.location.latitude - 90, 1, 0, 0);
+    glRotated(d.driftX, 1, 0, 0);
+    glRotated(d.driftZ, 0, 0, 1);
+    glRotated(d.driftY, 0, 1, 0);
+    gluSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+  }
+
+  if (!scene.previewMode) {
+    // Unrotated, its axis toward the viewer: the rim texture's middle rows lie
+    // on the visible outline.
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, t.rimTexture);
+    gluSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+  }
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+  SetMultisampling(false);
+}

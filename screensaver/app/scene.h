@@ -1,0 +1,22 @@
+// The scene's start-up and frame cycle: the two callbacks the host drives.
+#pragma once
+
+#include "screensaver/render/scene_state.h"
+
+// The one scene of the process; StartScene fills it and it lives until the
+// process ends.
+extern SceneState sceneState;
+
+// Reads the settings once, picks the language and the C runtime locale,
+// settles the observer's location, fixes the scene's extents and projection,
+// loads the textures, sets up the light and the stars, and starts the star
+// animation timer. Called once by the host with the context current.
+void StartScene();
+
+// Draws one picture: the text layer, the stars and the globe, in that order,
+// refreshing the sky report on every fourth call. In preview every second
+// call draws nothing.
+void DrawSceneFrame();
+
+// Length of the program's own animation timer period.
+inline constexpr unsigned STAR_TIMER_MILLISECONDS = 32;

@@ -1,0 +1,128 @@
+#include "screensaver/render/bmp_image.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int PIXEL_OFFSET_POSITION = 10;
+constexpr int WIDTH_POSITION = 4;
+constexpr int HEIGHT_POSITION = 8;
+
+int32_t LittleEndian32(const unsigned char* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// Runs `body` with the file open for reading, closing it afterwards.
+template <typename Body>
+bool WithFile(const char* path, Body body) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  const bool result = body(file);
+  std::fclose(file);
+  return result;
+}
+
+// Texels for the bytes that exist: `convert` turns the (zero-filled) triple
+// into one RGBA texel.
+template <typename Convert>
+std::vector<unsigned char> TexelsFromTriples(const unsigned char* pixels, size_t byteCount, const BmpSize& size,
+                                             Convert convert) {
+  const size_t texelCount = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
+  std::vector<unsigned char> texels(texelCount * 4, 0);
+  const size_t started = (byteCount + 2) / 3;
+  const size_t count = started < texelCount ? started : texelCount;
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char triple[3] = {0, 0, 0};
+    for (size_t k = 0; k < 3 && 3 * i + k < byteCount; ++k) triple[k] = pixels[3 * i + k];
+    convert(triple, &texels[4 * i]);
+  }
+  return texels;
+}
+
+}  // namespace
+
+bool ReadBmpHeader(const char* path, BmpSize* size) {
+  unsigned char headers[BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE];
+  BmpSize read;
+  const bool ok = WithFile(path, [&](std::FILE* file) {
+    return std::fread(headers, 1, sizeof headers, file) == sizeof headers;
+  });
+  if (!ok) return false;
+  read.width = LittleEndian32(headers + BMP_FILE_HEADER_SIZE + WIDTH_POSITION);
+  read.height = LittleEndian32(headers + BMP_FILE_HEADER_SIZE + HEIGHT_POSITION);
+  if (read.width <= 0 || read.height <= 0 || read.width > BMP_MAX_SIDE || read.height > BMP_MAX_SIDE) return false;
+  *size = read;
+  return true;
+}
+
+size_t ReadBmpPixels(const char* path, unsigned char* buffer, size_t capacity) {
+  size_t count = 0;
+  WithFile(path, [&](std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long fileSize = std::ftell(file);
+    unsigned char fileHeader[BMP_FILE_HEADER_SIZE];
+    if (fileSize < 0 || std::fseek(file, 0, SEEK_SET) != 0 ||
+        std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader) {
+      return false;
+    }
+    const long offset = static_cast<uint32_t>(LittleEndian32(fileHeader + PIXEL_OFFSET_POSITION));
+    if (offset >= fileSize || std::fseek(file, offset, SEEK_SET) != 0) return false;
+    const size_t available = static_cast<size_t>(fileSize - offset);
+    count = std::fread(buffer, 1, available < capacity ? available : capacity, file);
+    return true;
+  });
+  return count;
+}
+
+size_t BmpPixelBufferSize(const BmpSize& size) {
+  return (static_cast<size_t>(size.width) + 4) * static_cast<size_t>(size.height) * 4;
+}
+
+void MakeRimAlpha(unsigned char (&alpha)[RIM_HEIGHT]) {
+  const double h = RIM_HEIGHT / 2;
+  for (int i = 0; i < RIM_HEIGHT; ++i) {
+    const double c = std::fabs(i - h) / h;
+    double b = c > 0.2 ? 0.4 - c : c;
+    if (b < 0) b = 0;
+    alpha[i] = static_cast<unsigned char>(std::trunc(b * 255));
+  }
+}
+
+void MakeGlowAlpha(unsigned char (&alpha)[GLOW_HEIGHT]) {
+  const double h = GLOW_HEIGHT / 2;
+  for (int i = 0; i < GLOW_HEIGHT; ++i) alpha[i] = static_cast<unsigned char>(std::trunc(std::fabs(i - h) / h * 16));
+}
+
+std::vector<unsigned char> EarthTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size) {
+  return TexelsFromTriples(pixels, byteCount, size, [](const unsigned char* bgr, unsigned char* rgba) {
+    rgba[0] = bgr[2];
+    rgba[1] = bgr[1];
+    rgba[2] = bgr[0];
+    rgba[3] = 255;
+  });
+}
+
+std::vector<unsigned char> CloudTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size) {
+  return TexelsFromTriples(pixels, byteCount, size, [](const unsigned char* bgr, unsigned char* rgba) {
+    rgba[0] = rgba[1] = rgba[2] = 255;
+    rgba[3] = bgr[0];
+  });
+}
+
+std::vector<unsigned char> RowAlphaTexels(const unsigned char* rowAlpha, int width, int height, unsigned char red,
+                                          unsigned char green, unsigned char blue) {
+  std::vector<unsigned char> texels(static_cast<size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      unsigned char* t = &texels[(static_cast<size_t>(row) * width + column) * 4];
+      t[0] = red;
+      t[1] = green;
+      t[2] = blue;
+      t[3] = rowAlpha[row];
+    }
+  }
+  return texels;
+}

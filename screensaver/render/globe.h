@@ -1,0 +1,21 @@
+// The lit Earth, its drifting clouds and the atmosphere rim.
+#pragma once
+
+#include <GL/glu.h>
+
+#include <ctime>
+
+#include "screensaver/render/scene_state.h"
+
+// Light 0 and the globe's material, once at start-up with a current context.
+void SetUpGlobeLighting();
+
+// Draws the globe pass: the Earth turned so that the observer faces the
+// viewer with north up, lit from the Sun's position (x, y, z) as given by
+// ComputeSunLightPosition; the clouds; the rim (not in preview). Multisampling
+// is on for this pass only. `now` seeds the cloud drift on its first frame.
+void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY, double sunZ, time_t now);
+
+// One drift step of the cloud layer; the first step (all values still zero)
+// starts the angles from the local calendar time and draws the speeds.
+void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now);

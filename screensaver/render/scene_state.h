@@ -1,0 +1,75 @@
+// The screen saver's per-process scene record: the switches and paths read at
+// start-up, the observer, the scene's extents and frame counter, and the state
+// each part of the renderer keeps between frames.
+#pragma once
+
+#include <map>
+
+#include <GL/gl.h>
+
+#include "screensaver/astro/time_scales.h"
+
+inline constexpr int SCENE_PATH_SIZE = 300;
+inline constexpr double SCENE_WIDTH = 125.0;
+
+// The sky behind everything: (5, 10, 30) / 255 in single precision.
+inline constexpr float BACKGROUND_COLOR[4] = {5 / 255.0f, 10 / 255.0f, 30 / 255.0f, 1.0f};
+
+struct TextureSet {
+  GLuint earthTexture = 0, cloudTexture = 0, rimTexture = 0, glowTexture = 0;
+  int earthWidth = 0, earthHeight = 0;
+  int cloudWidth = 0, cloudHeight = 0;
+  bool earthTextureLoaded = false;
+};
+
+// Angles in degrees and speeds in degrees per drawn cloud frame; all zero until
+// the first cloud frame.
+struct CloudDrift {
+  double driftX = 0, driftY = 0, driftZ = 0;
+  double speedX = 0, speedY = 0, speedZ = 0;
+};
+
+inline constexpr int STAR_COUNT = 100;
+inline constexpr int FLARE_COUNT = 1;
+inline constexpr int PREVIEW_STAR_COUNT = 20;
+
+struct StarField {
+  double starX[STAR_COUNT + FLARE_COUNT] = {};  // scene units; the flares after the stars
+  double starY[STAR_COUNT + FLARE_COUNT] = {};
+  double starSize[STAR_COUNT] = {};        // ray scale, 0.2 .. 0.9992
+  double starBase[STAR_COUNT] = {};        // lowest brightness, 0 .. 0.3996
+  double starPhase[STAR_COUNT] = {};       // twinkle phase, 0 .. 9.99
+  double starAngle[STAR_COUNT] = {};       // -90, -45, 0 or 45 degrees
+  double starBrightness[STAR_COUNT] = {};  // 0 .. 1
+  double flareTime = -0.2;                 // the animation clock
+  double flareSize = 0, flareAlpha = 0;
+  bool flarePlaced = true;                 // moved since its last showing
+  // Display lists of star cores, by radius.
+  std::map<double, GLuint> coreLists;
+};
+
+// The program's own pseudo-random numbers, 0 .. 32767.
+struct SceneRandom {
+  unsigned state = 1;
+};
+
+struct SceneState {
+  bool previewMode = false;
+  bool showStars = true, showPanel = true, showClouds = true, showDayNight = true;
+  char earthTexturePath[SCENE_PATH_SIZE] = "./pictures/earth.bmp";
+  char earthPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/earth_small.bmp";
+  char cloudTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds.bmp";
+  char cloudPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds_small.bmp";
+  ObserverLocation location;
+  bool locationDefaulted = false;
+  double sceneWidth = SCENE_WIDTH, sceneHeight = 0, sceneMax = 0, sceneMin = 0;
+  double pixelUnit = 0;  // scene units per screen pixel
+  int frameCounter = -1;
+  TextureSet textures;
+  CloudDrift cloudDrift;
+  StarField stars;
+  SceneRandom random;
+};
+
+// The next pseudo-random integer, 0 .. 32767.
+int NextSceneRandom(SceneRandom& random);

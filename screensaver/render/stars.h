@@ -1,0 +1,49 @@
+// The star field: 100 twinkling stars of thin rays around a small core, and a
+// flare that swells to a soft glow, fades and reappears elsewhere.
+#pragma once
+
+#include <GL/glu.h>
+
+#include "screensaver/render/scene_state.h"
+
+// Single-precision pi and pi/2, as the animation has always used them.
+inline constexpr double PI_SINGLE = 3.1415927410125732;
+inline constexpr double HALF_PI_SINGLE = 1.5707963705062866;
+
+// Animation clock advance per timer tick, and the flare's cycle: it shows
+// while fmod(flareTime, FLARE_PERIOD) lies in [0, FLARE_SHOWING].
+inline constexpr double FLARE_TIME_STEP = 0.015;
+inline constexpr double FLARE_PERIOD = 32.0 / 4.0;
+inline constexpr double FLARE_SHOWING = 2.0;
+
+// Random places, sizes, phases and angles of the stars; the flare starts at
+// (20, 30). Needs the scene's extents.
+void BuildStarField(StarField& field, SceneRandom& random, double sceneWidth, double sceneHeight);
+
+// One tick of the program's 32 ms timer: twinkle, and the flare's swelling,
+// fading and re-placing once a showing has ended.
+void AdvanceStarAnimation(StarField& field, SceneRandom& random, double sceneWidth, double sceneHeight);
+
+// Draws the stars (the first PREVIEW_STAR_COUNT in preview) and the flare with
+// the glow texture. Lighting is on; light 0 is left as the globe pass left it.
+void DrawStarField(StarField& field, bool previewMode, GLuint glowTexture, GLUquadric* quadric);
+
+// How far a star's rays reach from its centre, in scene units, and its core.
+struct StarGeometry {
+  bool firstCrosses = false;  // the upright and 45-degree crosses (not in preview)
+  double crossX = 0, crossY = 0;  // upright cross: left and right, up and down
+  double diagonal = 0;            // the 45-degree cross
+  double turned = 0;              // the crosses turned by +-22 degrees
+  double coreRadius = 0;
+};
+StarGeometry StarGeometryFor(double size, bool previewMode);
+
+// A star at (x, y): rays fading from its core (brightness) into the sky.
+void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode);
+
+// The flare at (x, y): rays and nested glow-textured spheres.
+void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha);
+
+// A solid sphere of 16 slices and stacks, compiled into a display list the
+// first time a radius is seen and replayed after.
+void DrawCachedSolidSphere(StarField& field, double radius);
