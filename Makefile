@@ -35,3 +35,21 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+
+# The run folder's textures: BMP files converted from the shipped JPEGs, as the
+# installer would convert them, redone only when a JPEG is newer. `build` is an
+# order-only prerequisite: it must have made the converter first, but being
+# phony it would otherwise redo the conversion every time.
+.PHONY: textures fuzz
+RUN_PICTURES_DIR := $(BUILD_DIR)/run/pictures
+TEXTURE_NAMES := earth clouds earth_small clouds_small
+TEXTURE_BMPS := $(TEXTURE_NAMES:%=$(RUN_PICTURES_DIR)/%.bmp)
+
+textures: build $(TEXTURE_BMPS)
+
+$(TEXTURE_BMPS) &: $(TEXTURE_NAMES:%=data/%.jpg) | build
+	$(BUILD_DIR)/bin/velmora-convert-textures data $(RUN_PICTURES_DIR)
+
+# The file readers under libFuzzer for a bounded time (FUZZ_SECONDS each, 60 by default).
+fuzz: bootstrap
+	scripts/fuzz
