@@ -20,10 +20,14 @@ build: bootstrap
 run: build
 	$(BUILD_DIR)/bin/velmora-sky
 
-# The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the file readers under the fuzzer for a bounded time.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
+	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/fuzz
+
+TEST_FUZZ_SECONDS ?= 30
 
 test-sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON
@@ -34,7 +38,7 @@ bench: build
 	$(BUILD_DIR)/bin/sky_report_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz
 
 # The run folder's textures: BMP files converted from the shipped JPEGs, as the
 # installer would convert them, redone only when a JPEG is newer. `build` is an
