@@ -83,6 +83,8 @@ class RenderTest : public ConfigHomeTest {
     std::fclose(f);
     setenv("TZ", "UTC", 1);
     tzset();
+    // The panel's text would cover much of so small a picture.
+    StoreSwitch("ShowText", false);
   }
   void TearDown() override {
     CloseOffscreenHost();
@@ -247,7 +249,6 @@ TEST_F(RenderTest, PreviewDrawsFewerStarsAndOnlyEvenFrames) {
 TEST_F(RenderTest, StarsSwitchedOffLeaveTheSkyPlain) {
   StoreObserver(0, 0);
   StoreSwitch("ShowStar", false);
-  StoreSwitch("ShowText", true);
   EXPECT_EQ(StarPixels(Render(SUN_OVER_GREENWICH, 1)), 0);
 }
 

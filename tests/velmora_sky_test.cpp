@@ -1,9 +1,6 @@
 // velmora-sky as a user and a script meet it: a real process, its output and
 // its exit status.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,64 +9,13 @@
 
 #include "common/settings_store.h"
 #include "config_home_fixture.h"
+#include "run_program.h"
 #include "screensaver/app/sky_refresh.h"
-
-extern char** environ;
 
 namespace {
 
-struct ProcessResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  return text;
-}
-
-// Runs velmora-sky with the arguments under the environment plus `extraEnv`.
 ProcessResult RunSky(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
-  const std::string program = std::string(VELMORA_BIN_DIR) + "/velmora-sky";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  for (const std::string& e : extraEnv) envStrings.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int outPipe[2], errPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(errPipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  pid_t pid;
-  ProcessResult run;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  EXPECT_EQ(spawned, 0) << program;
-  if (spawned == 0) {
-    run.out = ReadAll(outPipe[0]);  // small outputs: the pipes never fill
-    run.err = ReadAll(errPipe[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  close(outPipe[0]);
-  close(errPipe[0]);
-  return run;
+  return RunProgram("velmora-sky", args, extraEnv);
 }
 
 // The number after "key": in the JSON text, searching from `from`.

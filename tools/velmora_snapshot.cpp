@@ -1,1 +1,212 @@
-int main() { return 0; }
+// velmora-snapshot: the screen saver's scene rendered without a display, the
+// last frame written as a PNG (the README's picture, wallpapers, tests).
+//
+//   velmora-snapshot --out FILE.png [--size WxH] [--at YYYY-MM-DDTHH:MM:SSZ]
+//                    [--frames N] [--preview] [--samples 0|2|4]
+//
+// The scene reads the settings as the screen saver does ($XDG_CONFIG_HOME) and
+// opens relative texture paths from the current folder. Exit status: 0 written,
+// 1 rendering or writing failed (no file is left), 2 malformed options.
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/egl/host_egl.h"
+#include "platform/system/system.h"
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int MIN_SIDE = 16, MAX_SIDE = 8192;
+constexpr int MAX_FRAMES = 100000;
+
+constexpr char USAGE[] =
+    "usage: velmora-snapshot --out FILE.png [--size WxH] [--at YYYY-MM-DDTHH:MM:SSZ] [--frames N] [--preview]\n"
+    "                        [--samples 0|2|4]\n"
+    "Renders the Velmora screen saver's scene without a display and writes the last frame as an RGB PNG.\n"
+    "  --out      the PNG to write; replaced whole, or left as it was when anything fails\n"
+    "  --size     the picture and the primary display it stands for, 16 to 8192 pixels a side (default 1280x720)\n"
+    "  --at       the moment the clock is fixed at, in UTC (default: now)\n"
+    "  --frames   frames drawn, one per 32 ms of the saver's time; the last one is written (default 1)\n"
+    "  --preview  the settings dialog's preview: fewer stars, no panel, only even frames drawn\n"
+    "  --samples  multisampling of the globe's edges as the saver has it (default 4, in preview 0)\n"
+    "Prints nothing on success. Exit status: 0 written, 1 rendering or writing failed, 2 malformed options.\n";
+
+struct Options {
+  std::string outPath;
+  int width = 1280, height = 720;
+  bool haveMoment = false;
+  time_t moment = 0;
+  int frames = 1;
+  bool preview = false;
+  int samples = -1;  // not given: as the saver, 4 outside preview and none in it
+};
+
+bool Fail(const std::string& what) {
+  std::fprintf(stderr, "velmora-snapshot: %s\n", what.c_str());
+  return false;
+}
+
+// The whole text as a decimal integer within [low, high].
+bool ParseInteger(std::string_view text, int low, int high, int* value) {
+  int parsed = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
+
+bool ParseSize(std::string_view text, int* width, int* height) {
+  const size_t x = text.find('x');
+  return x != std::string_view::npos && ParseInteger(text.substr(0, x), MIN_SIDE, MAX_SIDE, width) &&
+         ParseInteger(text.substr(x + 1), MIN_SIDE, MAX_SIDE, height);
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    }
+    if (option == "--preview") {
+      options.preview = true;
+      continue;
+    }
+    if (option != "--out" && option != "--size" && option != "--at" && option != "--frames" && option != "--samples") {
+      return Fail("unknown option: " + std::string(option));
+    }
+    if (i + 1 >= argc) return Fail("missing value after " + std::string(option));
+    const std::string_view value = argv[++i];
+    const std::string text(value);
+    if (option == "--out") {
+      if (value.empty()) return Fail("--out wants a file name");
+      options.outPath = text;
+    } else if (option == "--size") {
+      if (!ParseSize(value, &options.width, &options.height)) {
+        return Fail("--size wants WIDTHxHEIGHT, each 16 to 8192, not: " + text);
+      }
+    } else if (option == "--at") {
+      if (!ParseUtcTimestamp(argv[i], &options.moment)) {
+        return Fail("--at wants a UTC moment like 2026-12-15T10:00:00Z, not: " + text);
+      }
+      options.haveMoment = true;
+    } else if (option == "--frames") {
+      if (!ParseInteger(value, 1, MAX_FRAMES, &options.frames)) {
+        return Fail("--frames wants a count from 1 to " + std::to_string(MAX_FRAMES) + ", not: " + text);
+      }
+    } else if (value != "0" && value != "2" && value != "4") {
+      return Fail("--samples wants 0, 2 or 4, not: " + text);
+    } else {
+      options.samples = value[0] - '0';
+    }
+  }
+  if (options.outPath.empty()) return Fail("--out FILE.png is required");
+  return true;
+}
+
+void OnPngError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// Writes top-down RGBA8 rows as an 8-bit RGB PNG: the frame's alpha is
+// whatever blending left there, not transparency anyone asked for.
+bool WritePng(std::FILE* file, const std::vector<unsigned char>& rgba, int width, int height, std::string* error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, IgnorePngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    *error = "libpng could not start";
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the alpha byte of each pixel
+  for (int row = 0; row < height; ++row) png_write_row(png, &rgba[static_cast<size_t>(row) * width * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Writes the PNG beside the target under a temporary name and renames it
+// into place, so that a failure at any point leaves no partial picture.
+bool ReplaceWithPng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
+  std::string temporaryPath = path + ".XXXXXX";
+  const int fd = mkstemp(temporaryPath.data());
+  if (fd < 0) return Fail("cannot create a file beside " + path + ": " + std::strerror(errno));
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // mkstemp's 0600 is for the temporary name only
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(temporaryPath.c_str());
+    return Fail("cannot write " + temporaryPath + ": " + std::strerror(errno));
+  }
+  std::string reason;
+  bool written = WritePng(file, rgba, width, height, &reason);
+  if (written && (std::fflush(file) != 0 || fsync(fd) != 0)) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (written && rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (!written) {
+    unlink(temporaryPath.c_str());
+    return Fail("cannot write " + path + ": " + reason);
+  }
+  return true;
+}
+
+bool Snapshot(const Options& options) {
+  OffscreenOptions host;
+  host.width = options.width;
+  host.height = options.height;
+  host.preview = options.preview;
+  host.samples = options.samples >= 0 ? options.samples : options.preview ? 0 : 4;
+  std::string error;
+  std::vector<unsigned char> rgba;
+  const bool rendered = OpenOffscreenHost(host, &error) && RunOffscreenFrames(options.frames, &error);
+  if (rendered && !ReadOffscreenImage(&rgba)) error = "reading the picture back from the GL failed";
+  CloseOffscreenHost();
+  if (!error.empty()) return Fail(error);
+  return ReplaceWithPng(options.outPath, rgba, options.width, options.height);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return EXIT_USAGE;
+  // Before anything runs, so that the whole scene sees the one moment.
+  if (options.haveMoment) FixClock(options.moment);
+  return Snapshot(options) ? 0 : EXIT_FAILED;
+}

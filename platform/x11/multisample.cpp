@@ -1,0 +1,72 @@
+#include "platform/x11/multisample.h"
+
+#include <GL/glx.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/x11/window_configs.h"
+
+bool ExtensionListHasName(const char* list, const char* name) {
+  if (list == nullptr || name == nullptr || name[0] == '\0') return false;
+  const size_t length = std::strlen(name);
+  // A name may first turn up as the head or tail of a longer one and only later
+  // stand on its own, so a miss moves on to the next occurrence.
+  for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
+    const bool startsWord = at == list || at[-1] == ' ';
+    const bool endsWord = at[length] == '\0' || at[length] == ' ';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+bool HasWglExtension(const char* name) {
+  Display* display = glXGetCurrentDisplay();
+  GLXContext context = glXGetCurrentContext();
+  if (display == nullptr || context == nullptr) return false;
+  int screen = 0;
+  glXQueryContext(display, context, GLX_SCREEN, &screen);
+  const char* list = glXQueryExtensionsString(display, screen);
+  if (list == nullptr || list[0] == '\0') list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return ExtensionListHasName(list, name);
+}
+
+namespace {
+
+// The first configuration for the request with `samples` samples that is not
+// marked slow. GLX cannot ask for full acceleration the way the request means
+// it, so it asks for anything and skips what the driver itself calls slow;
+// glXChooseFBConfig sorts configurations without a caveat first.
+bool FindMultisampleConfig(Display* display, int screen, int samples, GLXFBConfig* found) {
+  const auto notSlow = [display](GLXFBConfig config) {
+    int caveat = GLX_NONE;
+    glXGetFBConfigAttrib(display, config, GLX_CONFIG_CAVEAT, &caveat);
+    return caveat != GLX_SLOW_CONFIG;
+  };
+  return FindWindowConfig(display, screen,
+                          {GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 0, GLX_DOUBLEBUFFER, True,
+                           GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, samples},
+                          notSlow, found);
+}
+
+}  // namespace
+
+bool ChooseMultisampleFormat(MultisampleFormat* format) {
+  format->multisampleFound = false;
+  if (!HasWglExtension("GLX_ARB_multisample")) return false;
+  // glXChooseFBConfig is core GLX 1.3, so unlike the extension's WGL
+  // counterpart there is no entry point to look up and find missing.
+  Display* display = glXGetCurrentDisplay();
+  int screen = 0;
+  glXQueryContext(display, glXGetCurrentContext(), GLX_SCREEN, &screen);
+  for (int samples : {4, 2}) {
+    GLXFBConfig config = nullptr;
+    if (FindMultisampleConfig(display, screen, samples, &config)) {
+      glXGetFBConfigAttrib(display, config, GLX_FBCONFIG_ID, &format->multisampleFormat);
+      glXGetFBConfigAttrib(display, config, GLX_SAMPLES, &format->samples);
+      format->multisampleFound = true;
+      return true;
+    }
+  }
+  return false;
+}

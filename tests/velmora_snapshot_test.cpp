@@ -1,0 +1,234 @@
+// velmora-snapshot as a script meets it: its options, its exit status and
+// the PNG file it leaves behind, checked chunk by chunk.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config_home_fixture.h"
+#include "run_program.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "velmora-snapshot";
+// No EGL vendor at all: the host cannot start.
+constexpr char NO_EGL[] = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/none.json";
+constexpr char OLD_CONTENT[] = "an older picture";
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+uint32_t Crc32(const std::string& bytes, size_t at, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = at; i < at + size; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+struct PngFacts {
+  std::string problem;  // empty for a whole, well-formed file
+  uint32_t width = 0, height = 0;
+  int bitDepth = 0, colourType = 0;
+};
+
+// Walks a PNG file: the signature, IHDR first, every chunk whole with a right
+// CRC, image data, and IEND last with nothing after it.
+PngFacts ReadPngFacts(const std::string& bytes) {
+  PngFacts facts;
+  if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+    facts.problem = "no PNG signature";
+    return facts;
+  }
+  bool sawImageData = false;
+  for (size_t at = 8; facts.problem.empty();) {
+    if (at + 12 > bytes.size()) {
+      facts.problem = "cut short before IEND";
+      break;
+    }
+    const uint32_t length = BigEndian32(bytes, at);
+    const std::string type = bytes.substr(at + 4, 4);
+    if (length > bytes.size() - at - 12) {
+      facts.problem = "chunk " + type + " runs past the end";
+    } else if (Crc32(bytes, at + 4, 4 + length) != BigEndian32(bytes, at + 8 + length)) {
+      facts.problem = "bad CRC in " + type;
+    } else if ((at == 8) != (type == "IHDR")) {
+      facts.problem = "IHDR is not the first chunk";
+    } else if (type == "IHDR") {
+      facts.width = BigEndian32(bytes, at + 8);
+      facts.height = BigEndian32(bytes, at + 12);
+      facts.bitDepth = static_cast<unsigned char>(bytes[at + 16]);
+      facts.colourType = static_cast<unsigned char>(bytes[at + 17]);
+    }
+    sawImageData = sawImageData || type == "IDAT";
+    at += 12 + length;
+    if (facts.problem.empty() && type == "IEND") {
+      if (!sawImageData) facts.problem = "no image data";
+      if (at != bytes.size()) facts.problem = "bytes after IEND";
+      break;
+    }
+  }
+  return facts;
+}
+
+class VelmoraSnapshotTest : public ConfigHomeTest {
+ protected:
+  void SetUp() override {
+    ConfigHomeTest::SetUp();
+    outFolder_ = configHome_ + "/out";
+    ASSERT_TRUE(std::filesystem::create_directory(outFolder_));
+    outPath_ = outFolder_ + "/snap.png";
+  }
+
+  // The names in the output folder, sorted.
+  std::vector<std::string> OutFolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outFolder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void PutOldFile() const { std::ofstream(outPath_, std::ios::binary) << OLD_CONTENT; }
+
+  static ProcessResult Snapshot(const std::vector<std::string>& args,
+                                const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> withZone = environment;
+    withZone.push_back("TZ=UTC");
+    return RunProgram(PROGRAM, args, withZone);
+  }
+
+  std::string outFolder_, outPath_;
+};
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += a + " ";
+  return text;
+}
+
+// One line on stderr, in the program's name.
+void ExpectOneLineError(const ProcessResult& run, const std::string& context) {
+  EXPECT_EQ(run.out, "") << context;
+  EXPECT_EQ(run.err.rfind("velmora-snapshot: ", 0), 0u) << context << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << context << run.err;
+  EXPECT_EQ(run.err.back(), '\n') << context;
+}
+
+TEST_F(VelmoraSnapshotTest, MalformedOptionsExitWith2AndWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--size", "640x480"},
+      {"--out", outPath_, "--bogus"},
+      {"--out"},
+      {"--out", ""},
+      {"--out", outPath_, "--size"},
+      {"--out", outPath_, "--size", "640"},
+      {"--out", outPath_, "--size", "640x"},
+      {"--out", outPath_, "--size", "640x480x2"},
+      {"--out", outPath_, "--size", "15x480"},
+      {"--out", outPath_, "--size", "640x8193"},
+      {"--out", outPath_, "--size", "-640x480"},
+      {"--out", outPath_, "--size", "640 x480"},
+      {"--out", outPath_, "--at", "2026-13-01T00:00:00Z"},
+      {"--out", outPath_, "--at", "tomorrow"},
+      {"--out", outPath_, "--frames", "0"},
+      {"--out", outPath_, "--frames", "-2"},
+      {"--out", outPath_, "--frames", "2.5"},
+      {"--out", outPath_, "--samples", "3"},
+      {"--out", outPath_, "--samples", "1"},
+  };
+  for (const auto& args : cases) {
+    const ProcessResult run = Snapshot(args);
+    EXPECT_EQ(run.status, 2) << Joined(args);
+    ExpectOneLineError(run, Joined(args));
+    EXPECT_TRUE(OutFolderNames().empty()) << Joined(args);
+  }
+}
+
+TEST_F(VelmoraSnapshotTest, WritesAnRgbPngOfTheRequestedSizeOverTheOldFile) {
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {{}, 1280, 720},
+      {{"--size", "161x97", "--samples", "0"}, 161, 97},
+      {{"--size", "64x48", "--preview", "--frames", "3"}, 64, 48},
+      {{"--size", "200x16", "--samples", "2", "--frames", "2", "--at", "2026-12-15T10:00:00Z"}, 200, 16},
+  };
+  for (const Case& c : cases) {
+    PutOldFile();
+    std::vector<std::string> args = {"--out", outPath_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult run = Snapshot(args);
+    ASSERT_EQ(run.status, 0) << Joined(args) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(OutFolderNames(), std::vector<std::string>{"snap.png"}) << Joined(args);
+    const PngFacts png = ReadPngFacts(ReadWholeFile(outPath_).value_or(""));
+    EXPECT_EQ(png.problem, "") << Joined(args);
+    EXPECT_EQ(png.width, c.width) << Joined(args);
+    EXPECT_EQ(png.height, c.height) << Joined(args);
+    EXPECT_EQ(png.bitDepth, 8);
+    EXPECT_EQ(png.colourType, 2);  // RGB
+  }
+}
+
+TEST_F(VelmoraSnapshotTest, FailuresExitWith1AndLeaveTheOldFileAlone) {
+  PutOldFile();
+  const ProcessResult noEgl = Snapshot({"--out", outPath_, "--size", "64x48"}, {NO_EGL});
+  EXPECT_EQ(noEgl.status, 1);
+  ExpectOneLineError(noEgl, "without EGL");
+  EXPECT_EQ(OutFolderNames(), std::vector<std::string>{"snap.png"});
+  EXPECT_EQ(ReadWholeFile(outPath_), OLD_CONTENT);
+
+  // A write cut short half way: the file size limit, inherited by the
+  // program, stops it with EFBIG once its temporary file reaches 2 KiB.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{2048, saved.rlim_max};
+  const sighandler_t savedHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ProcessResult cutShort = Snapshot({"--out", outPath_, "--size", "640x360"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(cutShort.status, 1);
+  ExpectOneLineError(cutShort, "cut short");
+  EXPECT_EQ(OutFolderNames(), std::vector<std::string>{"snap.png"});
+  EXPECT_EQ(ReadWholeFile(outPath_), OLD_CONTENT);
+
+  const ProcessResult noFolder = Snapshot({"--out", outFolder_ + "/missing/snap.png", "--size", "64x48"});
+  EXPECT_EQ(noFolder.status, 1);
+  ExpectOneLineError(noFolder, "into a missing folder");
+  EXPECT_FALSE(std::filesystem::exists(outFolder_ + "/missing"));
+}
+
+// The clock is fixed before the scene starts: the stars' random seed, the
+// Sun's light and the panel all come from the one moment given.
+TEST_F(VelmoraSnapshotTest, TheMomentGivenDecidesThePicture) {
+  auto render = [&](const char* moment, const char* name) {
+    const std::string path = outFolder_ + "/" + name;
+    const ProcessResult run = Snapshot({"--out", path, "--size", "160x90", "--at", moment});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadWholeFile(path).value_or("");
+  };
+  const std::string morning = render("2026-06-21T06:00:00Z", "a.png");
+  const std::string again = render("2026-06-21T06:00:00Z", "b.png");
+  const std::string evening = render("2026-06-21T18:00:00Z", "c.png");
+  ASSERT_FALSE(morning.empty());
+  EXPECT_TRUE(morning == again);
+  EXPECT_FALSE(morning == evening);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Anti-aliasing: the whole-word search of extension lists, and the
+// multisample chooser judged against what the X server's GLX really offers,
+// both in process and in the screen saver's own windows.
+#include "platform/x11/multisample.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "x11_server_fixture.h"
+
+namespace {
+
+struct ListCase {
+  const char* list;
+  const char* name;
+  bool found;
+};
+
+TEST(ExtensionListHasName, CountsOnlyWholeNames) {
+  const char* const name = "GLX_ARB_multisample";
+  const std::vector<ListCase> cases = {
+      // The head of a longer name first, the whole name later.
+      {"GLX_ARB_multisample_extra GLX_EXT_visual_info GLX_ARB_multisample", name, true},
+      {"GLX_ARB_multisample2 GLX_ARB_multisample GLX_EXT_b", name, true},
+      // Only with a letter directly before it, or after it.
+      {"XGLX_ARB_multisample", name, false},
+      {"GLX_EXT_a XGLX_ARB_multisample GLX_EXT_b", name, false},
+      {"GLX_ARB_multisamples GLX_ARB_multisample_extra", name, false},
+      {"GLX_ARB_multisample GLX_EXT_b", name, true},
+      {"GLX_EXT_b GLX_ARB_multisample", name, true},
+      // Drivers end their lists with a blank.
+      {"GLX_EXT_b GLX_ARB_multisample ", name, true},
+      {"GLX_ARB_multisample", name, true},
+      {"", name, false},
+      {nullptr, name, false},
+      {"GLX_EXT_b GLX_ARB_multisample", "", false},
+      {"GLX_EXT_b GLX_ARB_multisample", nullptr, false},
+      {"GLX_EXT_b  GLX_EXT_c", "", false},
+  };
+  for (const ListCase& c : cases) {
+    EXPECT_EQ(ExtensionListHasName(c.list, c.name), c.found)
+        << "list \"" << (c.list ? c.list : "(null)") << "\", name \"" << (c.name ? c.name : "(null)") << "\"";
+  }
+}
+
+// Whether `config` meets the chooser's request with at least `samples`
+// samples: a window configuration with a visual, 8-bit RGBA, a depth buffer
+// of 16 bits or more, double buffering, sample buffers, not marked slow.
+bool MeetsRequest(Display* display, GLXFBConfig config, int samples) {
+  auto get = [&](int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+  };
+  return (get(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) && (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) &&
+         get(GLX_X_RENDERABLE) && get(GLX_VISUAL_ID) != 0 && get(GLX_RED_SIZE) >= 8 && get(GLX_GREEN_SIZE) >= 8 &&
+         get(GLX_BLUE_SIZE) >= 8 && get(GLX_ALPHA_SIZE) >= 8 && get(GLX_DEPTH_SIZE) >= 16 && get(GLX_DOUBLEBUFFER) &&
+         get(GLX_SAMPLE_BUFFERS) >= 1 && get(GLX_SAMPLES) >= samples && get(GLX_CONFIG_CAVEAT) != GLX_SLOW_CONFIG;
+}
+
+// Everything the screen offers, as glXGetFBConfigs lists it.
+std::vector<GLXFBConfig> AllConfigs(Display* display) {
+  int count = 0;
+  GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+  std::vector<GLXFBConfig> all(configs, configs + count);
+  if (configs != nullptr) XFree(configs);
+  return all;
+}
+
+bool AnyMeetsRequest(Display* display, int samples) {
+  for (GLXFBConfig config : AllConfigs(display)) {
+    if (MeetsRequest(display, config, samples)) return true;
+  }
+  return false;
+}
+
+// A GL context current on an unmapped window, as the host's throw-away one.
+class CurrentContextTest : public XServerTest {
+ protected:
+  void SetUp() override {
+    XServerTest::SetUp();
+    const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                              GLX_X_RENDERABLE, True, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attributes, &count);
+    ASSERT_GT(count, 0) << "the X server offers no GL window configuration";
+    const GLXFBConfig config = configs[0];
+    XFree(configs);
+    XVisualInfo* visual = glXGetVisualFromFBConfig(display_, config);
+    ASSERT_NE(visual, nullptr);
+    const Window root = DefaultRootWindow(display_);
+    XSetWindowAttributes windowAttributes{};
+    windowAttributes.colormap = XCreateColormap(display_, root, visual->visual, AllocNone);
+    window_ = XCreateWindow(display_, root, 0, 0, 16, 16, 0, visual->depth, InputOutput, visual->visual, CWColormap,
+                            &windowAttributes);
+    XFree(visual);
+    context_ = glXCreateNewContext(display_, config, GLX_RGBA_TYPE, nullptr, True);
+    ASSERT_NE(context_, nullptr);
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, context_));
+  }
+
+  void TearDown() override {
+    glXMakeCurrent(display_, None, nullptr);
+    if (context_ != nullptr) glXDestroyContext(display_, context_);
+    if (window_ != None) XDestroyWindow(display_, window_);
+    XServerTest::TearDown();
+  }
+
+  Window window_ = None;
+  GLXContext context_ = nullptr;
+};
+
+TEST_F(CurrentContextTest, ExtensionSearchReadsTheCurrentScreensList) {
+  const std::string list = glXQueryExtensionsString(display_, DefaultScreen(display_));
+  std::istringstream names(list);
+  std::vector<std::string> listed;
+  for (std::string name; names >> name;) listed.push_back(name);
+  ASSERT_FALSE(listed.empty());
+  for (const std::string& name : listed) {
+    EXPECT_TRUE(HasWglExtension(name.c_str())) << name;
+    // The name less its last letter counts only where the list has it whole.
+    const std::string head = name.substr(0, name.size() - 1);
+    EXPECT_EQ(HasWglExtension(head.c_str()), std::find(listed.begin(), listed.end(), head) != listed.end()) << head;
+  }
+
+  glXMakeCurrent(display_, None, nullptr);
+  EXPECT_FALSE(HasWglExtension(listed.front().c_str())) << "no current context, no list";
+}
+
+TEST_F(CurrentContextTest, ChooserFindsMultisamplingExactlyWhereTheServerOffersIt) {
+  const bool offered = AnyMeetsRequest(display_, 2);
+  const bool offeredWithFour = AnyMeetsRequest(display_, 4);
+  RecordProperty("multisampleOffered", offered ? (offeredWithFour ? "4 samples" : "2 samples") : "none");
+
+  MultisampleFormat format;
+  const bool found = ChooseMultisampleFormat(&format);
+  EXPECT_EQ(found, offered);
+  EXPECT_EQ(format.multisampleFound, found);
+  if (!found) return;
+
+  int chosenSamples = -1;
+  bool chosenMeetsRequest = false;
+  for (GLXFBConfig config : AllConfigs(display_)) {
+    int id = 0;
+    glXGetFBConfigAttrib(display_, config, GLX_FBCONFIG_ID, &id);
+    if (id != format.multisampleFormat) continue;
+    glXGetFBConfigAttrib(display_, config, GLX_SAMPLES, &chosenSamples);
+    chosenMeetsRequest = MeetsRequest(display_, config, 2);
+  }
+  EXPECT_TRUE(chosenMeetsRequest) << "configuration 0x" << std::hex << format.multisampleFormat;
+  EXPECT_EQ(format.samples, chosenSamples);
+  if (offeredWithFour) {
+    EXPECT_GE(format.samples, 4);
+  }
+}
+
+// The screen saver's own windows are built on the chooser's answer.
+class OwnWindowMultisampleTest : public XServerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OwnWindowMultisampleTest, WindowIsMultisampledWhenTheServerOffersIt) {
+  const std::vector<Window> before = TopLevelWindows();
+  const ChildProcess child = StartScreenSaver({GetParam()});
+  const Window window = WaitForNewMappedTopLevel(before);
+  ASSERT_NE(window, static_cast<Window>(None)) << ReadWholeFile(child.errPath).value_or("");
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+  const VisualID visual = XVisualIDFromVisual(attributes.visual);
+  bool visualHasSampleBuffers = false;
+  for (GLXFBConfig config : AllConfigs(display_)) {
+    int configVisual = 0, sampleBuffers = 0;
+    glXGetFBConfigAttrib(display_, config, GLX_VISUAL_ID, &configVisual);
+    glXGetFBConfigAttrib(display_, config, GLX_SAMPLE_BUFFERS, &sampleBuffers);
+    if (static_cast<VisualID>(configVisual) == visual && sampleBuffers > 0) visualHasSampleBuffers = true;
+  }
+  EXPECT_EQ(visualHasSampleBuffers, AnyMeetsRequest(display_, 2)) << "visual 0x" << std::hex << visual;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OwnWindowMultisampleTest, ::testing::Values("--window", "--fullscreen"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(2);
+                         });
+
+}  // namespace
