@@ -10,11 +10,13 @@
 #include "platform/host/host.h"
 #include "platform/system/system.h"
 #include "screensaver/app/sky_refresh.h"
+#include "screensaver/app/panel_text.h"
 #include "screensaver/app/startup_location.h"
 #include "screensaver/app/ui_language.h"
 #include "screensaver/app/ui_text.h"
 #include "screensaver/render/globe.h"
 #include "screensaver/render/stars.h"
+#include "screensaver/render/text_overlay.h"
 #include "screensaver/render/textures.h"
 #include "screensaver/render/view.h"
 
@@ -52,15 +54,25 @@ void SetSceneExtents(SceneState& scene) {
   scene.sceneMax = scene.sceneWidth > scene.sceneHeight ? scene.sceneWidth : scene.sceneHeight;
   scene.sceneMin = scene.sceneWidth < scene.sceneHeight ? scene.sceneWidth : scene.sceneHeight;
   scene.pixelUnit = SCENE_WIDTH / width;
+  scene.screenWidth = width;
+  scene.screenHeight = height;
 }
 
 // The text layer is drawn unlit, untextured and coloured directly; the
 // passes after it expect lighting and texturing back on.
-void DrawTextLayer() {
+void DrawTextLayer(SceneState& scene) {
   glPushMatrix();
   glDisable(GL_LIGHTING);
   glEnable(GL_COLOR_MATERIAL);
   glDisable(GL_TEXTURE_2D);
+  MakePanelFonts(scene.fonts, scene.previewMode, scene.screenWidth);
+  const time_t now = CurrentTime();
+  if (scene.showPanel && !scene.previewMode) {
+    PanelTexts texts;
+    FillPanelTexts(skyReport, scene.location, scene.locationDefaulted, texts);
+    DrawInfoPanel(scene, texts, now);
+  }
+  DrawMakerCaption(scene);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_COLOR_MATERIAL);
   glEnable(GL_LIGHTING);
@@ -108,10 +120,13 @@ void StartScene() {
   scene.random.state = static_cast<unsigned>(now);
   BuildStarField(scene.stars, scene.random, scene.sceneWidth, scene.sceneHeight);
 
-  frameQuadric = gluNewQuadric();
-  gluQuadricDrawStyle(frameQuadric, GLU_FILL);
-  gluQuadricNormals(frameQuadric, GLU_SMOOTH);
-  gluQuadricTexture(frameQuadric, GL_TRUE);
+  // A quadric holds no GL objects: one serves every scene of the process.
+  if (!frameQuadric) {
+    frameQuadric = gluNewQuadric();
+    gluQuadricDrawStyle(frameQuadric, GLU_FILL);
+    gluQuadricNormals(frameQuadric, GLU_SMOOTH);
+    gluQuadricTexture(frameQuadric, GL_TRUE);
+  }
 
   StartThreadTimer(STAR_TIMER_MILLISECONDS, TickStarAnimation);
 }
@@ -128,7 +143,7 @@ void DrawSceneFrame() {
   double sunX, sunY, sunZ;
   ComputeSunLightPosition(skyReport, scene.location, sunX, sunY, sunZ);
 
-  DrawTextLayer();
+  DrawTextLayer(scene);
   if (scene.showStars) DrawStarField(scene.stars, scene.previewMode, scene.textures.glowTexture, frameQuadric);
   DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
   glFlush();

@@ -48,6 +48,21 @@ struct StarField {
   std::map<double, GLuint> coreLists;
 };
 
+struct TextFont;
+
+// The panel's three fonts, made at the first frame and kept; the font the
+// next measuring or drawing uses; the maker caption's fade.
+struct PanelFonts {
+  bool made = false;
+  TextFont* bigFont = nullptr;
+  TextFont* midFont = nullptr;
+  TextFont* smallFont = nullptr;
+  TextFont* currentFont = nullptr;
+  int captionCounter = 0;
+  double captionAlpha = 0;
+  GLuint textList = 0;  // the display list that holds the last compiled text
+};
+
 // The program's own pseudo-random numbers, 0 .. 32767.
 struct SceneRandom {
   unsigned state = 1;
@@ -64,10 +79,12 @@ struct SceneState {
   bool locationDefaulted = false;
   double sceneWidth = SCENE_WIDTH, sceneHeight = 0, sceneMax = 0, sceneMin = 0;
   double pixelUnit = 0;  // scene units per screen pixel
+  int screenWidth = 0, screenHeight = 0;  // the primary display, pixels
   int frameCounter = -1;
   TextureSet textures;
   CloudDrift cloudDrift;
   StarField stars;
+  PanelFonts fonts;
   SceneRandom random;
 };
 
