@@ -4,6 +4,7 @@
 JOBS ?= $(shell nproc)
 BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
+RUN_DIR := $(BUILD_DIR)/run
 
 .PHONY: all bootstrap build run test test-sanitize bench clean
 
@@ -16,9 +17,16 @@ build: bootstrap
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Today's sky for the configured place, as the screen saver's panel shows it.
-run: build
-	$(BUILD_DIR)/bin/velmora-sky
+# The screen saver in a test window, started from a run folder whose
+# ./pictures/ holds the textures where the default settings look for them.
+# Without a display it renders a snapshot instead and prints the PNG's path.
+run: textures
+	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+	  cd $(RUN_DIR) && ../bin/Velmora.scr --window; \
+	else \
+	  cd $(RUN_DIR) && ../bin/velmora-snapshot --out velmora.png && \
+	  echo "No display: the screen saver's picture of now is in $(CURDIR)/$(RUN_DIR)/velmora.png"; \
+	fi
 
 # The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the file readers under the fuzzer for a bounded time.
@@ -45,7 +53,7 @@ clean:
 # order-only prerequisite: it must have made the converter first, but being
 # phony it would otherwise redo the conversion every time.
 .PHONY: textures fuzz
-RUN_PICTURES_DIR := $(BUILD_DIR)/run/pictures
+RUN_PICTURES_DIR := $(RUN_DIR)/pictures
 TEXTURE_NAMES := earth clouds earth_small clouds_small
 TEXTURE_BMPS := $(TEXTURE_NAMES:%=$(RUN_PICTURES_DIR)/%.bmp)
 
