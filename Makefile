@@ -42,8 +42,9 @@ test-sanitize: bootstrap
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: textures
 	$(BUILD_DIR)/bin/sky_report_bench
+	cd $(RUN_DIR) && ../bin/frame_bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz
