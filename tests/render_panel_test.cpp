@@ -1,0 +1,161 @@
+// The text layer on the offscreen host: where the panel, the coordinates, the
+// date and time and the maker caption land, read back from real frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/settings_store.h"
+#include "config_home_fixture.h"
+#include "platform/egl/host_egl.h"
+#include "platform/system/system.h"
+#include "screensaver/app/scene.h"
+#include "screensaver/render/text_overlay.h"
+
+namespace {
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;  // rows top-down
+  // Pixels unlike the sky in the rectangle [x0, x1) x [y0, y1), y from the
+  // bottom of the picture.
+  int InkIn(int x0, int x1, int y0, int y1) const {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* p = &rgba[((static_cast<size_t>(height) - 1 - y) * width + x) * 4];
+        if (std::abs(p[0] - 5) + std::abs(p[1] - 10) + std::abs(p[2] - 30) > 30) ++ink;
+      }
+    }
+    return ink;
+  }
+};
+
+class PanelRenderTest : public ConfigHomeTest {
+ protected:
+  void SetUp() override {
+    ConfigHomeTest::SetUp();
+    ASSERT_TRUE(EnsureSettingsKey());
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Store("ShowStar", 0);
+  }
+  void TearDown() override {
+    CloseOffscreenHost();
+    ReleaseClock();
+    ConfigHomeTest::TearDown();
+  }
+  static void Store(const char* name, unsigned char value) {
+    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, 1));
+  }
+  static void StoreLocation() {
+    const double latitude = 55.75, longitude = 37.62;
+    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Latitude", &latitude, sizeof latitude));
+    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Longitude", &longitude, sizeof longitude));
+  }
+  void Start(int width, int height) {
+    time_t t = 0;
+    ASSERT_TRUE(ParseUtcTimestamp("2026-12-15T10:00:00Z", &t));
+    FixClock(t);
+    sceneState = SceneState();
+    OffscreenOptions options;
+    options.width = width;
+    options.height = height;
+    std::string error;
+    ASSERT_TRUE(OpenOffscreenHost(options, &error)) << error;
+  }
+  Frame Draw(int frames) {
+    std::string error;
+    EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
+    Frame frame;
+    frame.width = sceneState.screenWidth;
+    frame.height = sceneState.screenHeight;
+    EXPECT_TRUE(ReadOffscreenImage(&frame.rgba));
+    return frame;
+  }
+};
+
+TEST(PanelFonts, SizesFollowTheScreenWidth) {
+  const PanelFontSizes wide = PanelFontSizesFor(1280);
+  EXPECT_EQ(wide.big.height, 50);
+  EXPECT_EQ(wide.mid.height, 18);
+  EXPECT_EQ(wide.small.height, 16);
+  const PanelFontSizes narrow = PanelFontSizesFor(800);
+  EXPECT_EQ(narrow.big.height, 46);
+  EXPECT_EQ(narrow.mid.height, 14);
+  EXPECT_EQ(narrow.small.height, 12);
+  EXPECT_EQ(PanelFontSizesFor(1024).small.height, 16);
+  EXPECT_EQ(wide.big.weight, 600);
+  EXPECT_EQ(wide.small.weight, 400);
+}
+
+TEST_F(PanelRenderTest, TextLiesInItsPlaces) {
+  StoreLocation();
+  Start(1280, 720);
+  const Frame f = Draw(1);
+  // The small font's cell is 16 px: row k of the panel starts 1.5 scene units
+  // (15 px) plus k - 2 cells above the bottom.
+  const int lineStep = 16, rowBase = 15;
+  for (int row = 2; row <= 10; ++row) {
+    const int y0 = rowBase + (row - 2) * lineStep;
+    const int ink = f.InkIn(0, 300, y0, y0 + lineStep);
+    if (row == 6) {
+      EXPECT_EQ(ink, 0) << "row 6 stays empty";
+    } else {
+      EXPECT_GT(ink, 40) << "row " << row;
+    }
+  }
+  EXPECT_EQ(f.InkIn(0, 300, rowBase + 9 * lineStep + 4, 400), 0);  // nothing above row 10
+  EXPECT_GT(f.InkIn(0, 200, 720 - 3 * lineStep - 10, 720), 100);   // coordinates, top left
+  EXPECT_GT(f.InkIn(900, 1280, 720 - 80, 720), 400);               // date and large time, top right
+  EXPECT_EQ(f.InkIn(1000, 1280, 0, 30), 0);                        // no caption yet
+}
+
+TEST_F(PanelRenderTest, NoPanelWhenSwitchedOffButTheLocationWarningWhenDefaulted) {
+  Store("ShowText", 0);
+  Start(1280, 720);
+  const Frame f = Draw(1);
+  EXPECT_EQ(f.InkIn(0, 300, 0, 200), 0);
+  EXPECT_EQ(f.InkIn(0, 400, 640, 720), 0);
+
+  CloseOffscreenHost();
+  Store("ShowText", 1);
+  Start(1280, 720);
+  const Frame defaulted = Draw(1);
+  // "Set up your own location!" in red after the title.
+  int red = 0;
+  for (int y = 700; y < 720; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const unsigned char* p = &defaulted.rgba[((719 - static_cast<size_t>(y)) * 1280 + x) * 4];
+      if (p[0] > 150 && p[1] < 60 && p[2] < 80) ++red;
+    }
+  }
+  EXPECT_GT(red, 30);
+}
+
+TEST_F(PanelRenderTest, RussianLabelsDrawGlyphs) {
+  StoreLocation();
+  const unsigned russian = 1;
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Language", &russian, sizeof russian));
+  Start(1280, 720);
+  const Frame f = Draw(1);
+  // "Солнце:" in the middle font where "Sun:" would be, and every label row inked.
+  EXPECT_GT(f.InkIn(0, 90, 15 + 8 * 16, 15 + 9 * 16 + 4), 60);
+  for (int row : {2, 3, 4, 7, 8, 9}) EXPECT_GT(f.InkIn(0, 120, 15 + (row - 2) * 16, 15 + (row - 1) * 16), 30) << row;
+}
+
+TEST_F(PanelRenderTest, CaptionFadesInAfterFiftyFramesAndIsGoneAfter350) {
+  Store("ShowText", 0);
+  Start(320, 180);
+  // Bottom right, where only the caption goes.
+  auto caption = [](const Frame& f) { return f.InkIn(200, 320, 0, 16); };
+  EXPECT_EQ(caption(Draw(51)), 0);  // 51 calls: its opacity is still 0
+  EXPECT_GT(caption(Draw(48)), 20);  // 99 calls: nearly opaque
+  EXPECT_GT(caption(Draw(101)), 20);  // 200 calls: holding
+  EXPECT_EQ(caption(Draw(151)), 0);  // 351 calls: gone
+  EXPECT_EQ(sceneState.fonts.captionCounter, 350);
+}
+
+}  // namespace
