@@ -110,10 +110,15 @@ TEST_F(VelmoraSkyTest, PanelUsesTheStoredLanguageAndPlace) {
   EXPECT_NE(run.out.find("Лунный день"), std::string::npos);
   EXPECT_NE(run.out.find("59° 56' 15\" N\n30° 18' 45\" E\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Задайте"), std::string::npos);
+  EXPECT_NE(run.out.find("\nTuesday, December 15, 2026\n1:00:00\u202FPM\n"), std::string::npos) << run.out;
   EXPECT_EQ(ReadWholeFile(SettingsFilePath()).value_or(""), before);  // a report writes nothing
 
-  const ProcessResult english = RunSky({"--at", "2026-12-15T10:00:00Z", "--language", "en"}, {"TZ=Europe/Moscow"});
+  // The labels follow the chosen language, the date the user's locale.
+  const ProcessResult english =
+      RunSky({"--at", "2026-12-15T10:00:00Z", "--language", "en"}, {"TZ=Europe/Moscow", "LC_ALL=ru_RU.UTF-8"});
   EXPECT_EQ(english.out.rfind("Sun:", 0), 0u) << english.out;
+  // ICU joins the year and its abbreviation with a narrow no-break space.
+  EXPECT_NE(english.out.find("\nвторник, 15 декабря 2026\u202Fг.\n13:00:00\n"), std::string::npos) << english.out;
 }
 
 TEST_F(VelmoraSkyTest, WithoutSettingsAsksForALocation) {

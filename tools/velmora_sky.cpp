@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "common/codepage.h"
+#include "common/crt_locale.h"
+#include "platform/system/date_text.h"
 #include "platform/system/system.h"
 #include "screensaver/app/panel_text.h"
 #include "screensaver/app/sky_refresh.h"
@@ -115,7 +117,7 @@ std::string Padded(const char* text1251, size_t width, bool alignRight) {
   return alignRight ? padding + Utf8(text1251) : Utf8(text1251) + padding;
 }
 
-void PrintPanel(const PanelTexts& t) {
+void PrintPanel(const PanelTexts& t, time_t moment) {
   size_t labelWidth = 0;
   for (const char* label : {t.riseLabel, t.setLabel, t.dayLengthLabel, t.lunarDayLabel}) {
     labelWidth = std::max(labelWidth, std::strlen(label));
@@ -140,6 +142,8 @@ void PrintPanel(const PanelTexts& t) {
   std::printf("\n%s", Utf8(t.coordinatesTitle).c_str());
   if (t.setUpLocation[0]) std::printf(" %s", Utf8(t.setUpLocation).c_str());
   std::printf("\n%s\n%s\n", Utf8(t.latitude).c_str(), Utf8(t.longitude).c_str());
+  std::string date, time;
+  if (FormatLongDate(moment, &date) && FormatLongTime(moment, &time)) std::printf("\n%s\n%s\n", date.c_str(), time.c_str());
 }
 
 // JSON numbers in the shortest form that reads back to the same double,
@@ -214,6 +218,9 @@ int main(int argc, char** argv) {
   if (options.haveMoment) FixClock(options.moment);
   const time_t moment = CurrentTime();
 
+  // The date and time in the user's locale, chosen as the screen saver does.
+  SetCrtLocale("English");
+  SetCrtLocale(CrtLocaleNameForLocaleId(GetThreadLocaleId()));
   LoadUiTexts();
   unsigned language = STORED_LANGUAGE_ENGLISH;
   if (options.haveLanguage) language = options.language;
@@ -231,7 +238,7 @@ int main(int argc, char** argv) {
   } else {
     PanelTexts texts;
     FillPanelTexts(skyReport, observerLocation, locationDefaulted, texts);
-    PrintPanel(texts);
+    PrintPanel(texts, moment);
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
