@@ -13,6 +13,7 @@
 #include "config_home_fixture.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "scene_restart.h"
 #include "screensaver/app/scene.h"
 
 namespace {
@@ -111,7 +112,7 @@ class RenderTest : public ConfigHomeTest {
     time_t t = 0;
     EXPECT_TRUE(ParseUtcTimestamp(moment, &t));
     FixClock(t);
-    sceneState = SceneState();
+    RestartScene();
     OffscreenOptions options;
     options.width = WIDTH;
     options.height = HEIGHT;

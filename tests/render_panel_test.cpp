@@ -11,6 +11,7 @@
 #include "config_home_fixture.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "scene_restart.h"
 #include "screensaver/app/scene.h"
 #include "screensaver/render/text_overlay.h"
 
@@ -59,7 +60,7 @@ class PanelRenderTest : public ConfigHomeTest {
     time_t t = 0;
     ASSERT_TRUE(ParseUtcTimestamp("2026-12-15T10:00:00Z", &t));
     FixClock(t);
-    sceneState = SceneState();
+    RestartScene();
     OffscreenOptions options;
     options.width = width;
     options.height = height;
