@@ -47,3 +47,45 @@ bool Utf8ToCodePage(const CodePage& page, std::string_view utf8, std::string* te
   }
   return allEncoded;
 }
+
+namespace {
+
+// Lower-case form of the capital letters the two code pages hold; any other
+// code point comes back unchanged.
+constexpr char32_t LowerCaseCodePoint(char32_t codePoint) {
+  if (codePoint >= 'A' && codePoint <= 'Z') return codePoint + 0x20;
+  if (codePoint >= 0xC0 && codePoint <= 0xDE && codePoint != 0xD7) return codePoint + 0x20;
+  if (codePoint >= 0x0410 && codePoint <= 0x042F) return codePoint + 0x20;
+  if (codePoint >= 0x0400 && codePoint <= 0x040F) return codePoint + 0x50;
+  if (codePoint == 0x0178) return 0xFF;
+  // In these blocks capital and small letters alternate, the capital first:
+  // on even code points in the first group, on odd ones in the second.
+  const bool capitalOnEven =
+      (codePoint >= 0x0100 && codePoint <= 0x012F) || (codePoint >= 0x0132 && codePoint <= 0x0137) ||
+      (codePoint >= 0x014A && codePoint <= 0x0177) || (codePoint >= 0x0490 && codePoint <= 0x04BF);
+  const bool capitalOnOdd =
+      (codePoint >= 0x0139 && codePoint <= 0x0148) || (codePoint >= 0x0179 && codePoint <= 0x017E);
+  if ((capitalOnEven && codePoint % 2 == 0) || (capitalOnOdd && codePoint % 2 == 1)) return codePoint + 1;
+  return codePoint;
+}
+
+}  // namespace
+
+unsigned char LowerCaseCodePageByte(const CodePage& page, unsigned char byte) {
+  if (byte < 0x80) return static_cast<unsigned char>(LowerCaseCodePoint(byte));
+  const char32_t codePoint = page.upperHalf[byte - 0x80];
+  const char32_t lower = LowerCaseCodePoint(codePoint);
+  if (codePoint == 0 || lower == codePoint) return byte;
+  const int lowerByte = CodePageByteFor(page, lower);
+  return lowerByte < 0 ? byte : static_cast<unsigned char>(lowerByte);
+}
+
+bool EqualIgnoringCase(const CodePage& page, std::string_view first, std::string_view second) {
+  if (first.size() != second.size()) return false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    const auto a = static_cast<unsigned char>(first[i]);
+    const auto b = static_cast<unsigned char>(second[i]);
+    if (a != b && LowerCaseCodePageByte(page, a) != LowerCaseCodePageByte(page, b)) return false;
+  }
+  return true;
+}

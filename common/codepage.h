@@ -117,6 +117,15 @@ bool CodePageToUtf8(const CodePage& page, std::string_view text, std::string* ut
 // '?' and the result is false.
 bool Utf8ToCodePage(const CodePage& page, std::string_view utf8, std::string* text);
 
+// The lower-case form of a code-page byte; bytes that are no capital letter
+// come back as they are.
+unsigned char LowerCaseCodePageByte(const CodePage& page, unsigned char byte);
+
+// True when the two texts differ at most in the case of their letters, the
+// letters being those of the code page (Cyrillic in Windows-1251, accented
+// Latin in Windows-1252).
+bool EqualIgnoringCase(const CodePage& page, std::string_view first, std::string_view second);
+
 // A UTF-8 string literal as a template argument, so that its conversion can be
 // kept as a constant of its own.
 template <size_t N>

@@ -1,0 +1,274 @@
+#include "screensaver/config/city_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "common/settings_store.h"
+#include "screensaver/app/ui_text.h"
+
+CityList cityList;
+CurrentCityIndexes currentCityIndex = {-1, -1};
+
+namespace {
+
+constexpr size_t PATH_CAPACITY = 300;
+constexpr size_t COUNT_BYTES = 2;
+constexpr size_t FIXED_FIELD_BYTES = 14;
+constexpr mode_t NEW_FILE_MODE = 0644;
+
+bool EnglishTexts() { return uiTextTable.languageOffset == UI_TEXT_ENGLISH; }
+
+// An absent value gives an empty path. The buffer keeps one byte beyond the
+// value's capacity, so a value without a terminator still ends in one.
+std::string CityFilePath() {
+  char path[PATH_CAPACITY + 1] = {};
+  const char* valueName = EnglishTexts() ? CITY_FILE_ENGLISH_SETTING : CITY_FILE_RUSSIAN_SETTING;
+  ReadSettingBytes(SETTINGS_SUBKEY, valueName, path, PATH_CAPACITY);
+  return path;
+}
+
+int32_t ReadCurrentCityIndex(const char* valueName) {
+  unsigned char bytes[4] = {};
+  if (!ReadSettingBytes(SETTINGS_SUBKEY, valueName, bytes, sizeof bytes)) return -1;
+  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// The file's numbers are little-endian whatever the processor.
+int16_t Int16At(std::string_view bytes, size_t offset) {
+  const auto low = static_cast<unsigned char>(bytes[offset]);
+  const auto high = static_cast<unsigned char>(bytes[offset + 1]);
+  return static_cast<int16_t>(low | high << 8);
+}
+
+float FloatAt(std::string_view bytes, size_t offset) {
+  uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::string Int16Bytes(int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+void AppendFloatBytes(std::string* bytes, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<char>(bits >> (8 * i) & 0xFF));
+}
+
+std::string RecordBytes(const CityRecord& record) {
+  std::string bytes = Int16Bytes(record.zoneHours);
+  AppendFloatBytes(&bytes, record.latitude);
+  AppendFloatBytes(&bytes, record.longitude);
+  AppendFloatBytes(&bytes, record.auxValue);
+  bytes += record.name;
+  bytes.push_back('\0');
+  return bytes;
+}
+
+// The count at the file's start; 0 when the file is too short to hold one.
+int FileCount(std::string_view file) { return file.size() < COUNT_BYTES ? 0 : Int16At(file, 0); }
+
+// Reads the record at *offset and moves past it. The name is consumed up to
+// its zero byte whatever its length, so the next record is found, but only
+// CITY_NAME_MAX_BYTES of it are kept (*nameCut says so). False, with nothing
+// moved, when the file ends inside the record.
+bool ParseCityRecord(std::string_view file, size_t* offset, CityRecord* record, bool* nameCut) {
+  const size_t nameStart = *offset + FIXED_FIELD_BYTES;
+  if (nameStart > file.size()) return false;
+  const size_t nameEnd = file.find('\0', nameStart);
+  if (nameEnd == std::string_view::npos) return false;
+  record->zoneHours = Int16At(file, *offset);
+  record->latitude = FloatAt(file, *offset + 2);
+  record->longitude = FloatAt(file, *offset + 6);
+  record->auxValue = FloatAt(file, *offset + 10);
+  const size_t nameLength = nameEnd - nameStart;
+  *nameCut = nameLength > CITY_NAME_MAX_BYTES;
+  record->name.assign(file.substr(nameStart, std::min(nameLength, CITY_NAME_MAX_BYTES)));
+  *offset = nameEnd + 1;
+  return true;
+}
+
+bool ReadAll(int descriptor, std::string* bytes) {
+  bytes->clear();
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool WriteAllAt(int descriptor, std::string_view bytes, off_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = pwrite(descriptor, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// The new content goes to a file of its own in the same folder, which then
+// takes the old one's name in a single step: a process that dies midway
+// leaves the user's places as they were, never half a file.
+bool ReplaceFileContent(const std::string& path, int originalDescriptor, std::string_view bytes) {
+  std::string temporaryPath = path + ".XXXXXX";
+  const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat original;
+  if (fstat(originalDescriptor, &original) == 0) fchmod(descriptor, original.st_mode & 07777);
+  bool written = WriteAllAt(descriptor, bytes, 0) && fsync(descriptor) == 0;
+  written = close(descriptor) == 0 && written;
+  if (written && rename(temporaryPath.c_str(), path.c_str()) == 0) return true;
+  unlink(temporaryPath.c_str());
+  return false;
+}
+
+void RemoveListEntry(int position) {
+  for (int i = position; i + 1 < cityList.count; ++i) cityList.entries[i] = std::move(cityList.entries[i + 1]);
+  cityList.entries[cityList.count - 1] = CityRecord{};
+  --cityList.count;
+}
+
+void NoteDamagedFile(const std::string& path, size_t fileSize, int fileCount, int recordsRead, bool namesCut) {
+  std::string problems;
+  if (fileSize < COUNT_BYTES) problems += " it is too short to hold its place count;";
+  if (fileCount < 0) problems += " its place count is negative;";
+  if (fileCount > CITY_LIST_CAPACITY) problems += " it holds more places than the list's 1350;";
+  if (recordsRead < std::min(fileCount, CITY_LIST_CAPACITY)) problems += " it ends before its last place;";
+  if (namesCut) problems += " names longer than 200 bytes were cut;";
+  std::fprintf(stderr, "velmora: city file %s is damaged:%s %d places were read\n", path.c_str(), problems.c_str(),
+               recordsRead);
+}
+
+}  // namespace
+
+const CodePage& CityFileCodePage() { return EnglishTexts() ? WINDOWS_1252 : WINDOWS_1251; }
+
+
+bool LoadCityList() {
+  if (!EnsureSettingsKey()) return false;
+  const std::string path = CityFilePath();
+  for (CityRecord& entry : cityList.entries) entry = CityRecord{};
+  cityList.count = 0;
+  currentCityIndex.russian = ReadCurrentCityIndex(CURRENT_CITY_RUSSIAN_SETTING);
+  currentCityIndex.english = ReadCurrentCityIndex(CURRENT_CITY_ENGLISH_SETTING);
+  if (path.empty()) return true;
+
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return true;
+  std::string file;
+  const bool fileRead = ReadAll(descriptor, &file);
+  close(descriptor);
+  if (!fileRead) return true;
+
+  const int fileCount = FileCount(file);
+  size_t offset = COUNT_BYTES;
+  bool namesCut = false;
+  int recordsRead = 0;
+  while (recordsRead < std::min(fileCount, CITY_LIST_CAPACITY)) {
+    CityRecord record;
+    bool nameCut = false;
+    if (!ParseCityRecord(file, &offset, &record, &nameCut)) break;
+    namesCut = namesCut || nameCut;
+    cityList.entries[recordsRead++] = std::move(record);
+  }
+  cityList.count = static_cast<int16_t>(recordsRead);
+  if (file.size() < COUNT_BYTES || fileCount < 0 || fileCount > recordsRead || namesCut) {
+    NoteDamagedFile(path, file.size(), fileCount, recordsRead, namesCut);
+  }
+  return true;
+}
+
+bool AppendCityRecord(const char* name, double latitude, double longitude) {
+  const std::string path = CityFilePath();
+  int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) {
+    descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+    if (descriptor >= 0 && !WriteAllAt(descriptor, Int16Bytes(0), 0)) {
+      close(descriptor);
+      unlink(path.c_str());
+      return false;
+    }
+  }
+  if (descriptor < 0) return false;
+
+  unsigned char countBytes[COUNT_BYTES] = {};
+  const bool countRead = pread(descriptor, countBytes, COUNT_BYTES, 0) == static_cast<ssize_t>(COUNT_BYTES);
+  const int fileCount = countRead ? FileCount({reinterpret_cast<char*>(countBytes), COUNT_BYTES}) : 0;
+  if (fileCount < 0 || fileCount >= CITY_LIST_CAPACITY || cityList.count >= CITY_LIST_CAPACITY) {
+    std::fprintf(stderr, "velmora: city file %s has a place count of %d and takes no more places\n", path.c_str(),
+                 fileCount);
+    close(descriptor);
+    return false;
+  }
+  const size_t nameLength = strlen(name);
+  if (nameLength > CITY_NAME_MAX_BYTES) {
+    std::fprintf(stderr, "velmora: the place's name is cut to %zu bytes\n", CITY_NAME_MAX_BYTES);
+  }
+
+  CityRecord record = {std::string(name, std::min(nameLength, CITY_NAME_MAX_BYTES)), static_cast<float>(latitude),
+                       static_cast<float>(longitude), 0, 0.0f};
+  // The record goes in before the count that makes it part of the file: a
+  // process that dies in between leaves the places that were there.
+  const off_t fileEnd = lseek(descriptor, 0, SEEK_END);
+  bool written = fileEnd >= 0 &&
+                 WriteAllAt(descriptor, RecordBytes(record), std::max(fileEnd, static_cast<off_t>(COUNT_BYTES))) &&
+                 WriteAllAt(descriptor, Int16Bytes(static_cast<int16_t>(fileCount + 1)), 0);
+  written = close(descriptor) == 0 && written;
+  if (!written) return false;
+
+  // The list holds what was read of the file, so the new place follows it.
+  cityList.entries[cityList.count] = std::move(record);
+  ++cityList.count;
+  return true;
+}
+
+bool RemoveCityRecord(const char* name) {
+  const std::string path = CityFilePath();
+  const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  std::string file;
+  if (!ReadAll(descriptor, &file)) {
+    close(descriptor);
+    return false;
+  }
+
+  const int fileCount = FileCount(file);
+  const CodePage& page = CityFileCodePage();
+  size_t offset = COUNT_BYTES;
+  bool replaced = true;
+  for (int position = 0; position < fileCount; ++position) {
+    const size_t start = offset;
+    CityRecord record;
+    bool nameCut = false;
+    if (!ParseCityRecord(file, &offset, &record, &nameCut)) break;
+    if (!EqualIgnoringCase(page, record.name, name)) continue;
+
+    std::string shortened = Int16Bytes(static_cast<int16_t>(fileCount - 1));
+    shortened.append(file, COUNT_BYTES, start - COUNT_BYTES);
+    shortened.append(file, offset);
+    replaced = ReplaceFileContent(path, descriptor, shortened);
+    if (!replaced)
+      std::fprintf(stderr, "velmora: city file %s could not be rewritten; it is unchanged\n", path.c_str());
+    if (replaced && position < cityList.count) RemoveListEntry(position);
+    break;
+  }
+  close(descriptor);
+  return replaced;
+}

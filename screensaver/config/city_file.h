@@ -1,0 +1,78 @@
+// The city database files "town_en" and "town_ru": the places the
+// configuration dialog offers as observer locations, and the list of them in
+// memory for the current language.
+//
+// A file is a little-endian signed 16-bit count followed by that many records
+// back to back: zoneHours (int16), latitude, longitude, auxValue (float32
+// each), then the name in the file's code page and a zero byte. Names are kept
+// as those bytes: town_en holds Windows-1252, town_ru Windows-1251.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/codepage.h"
+
+inline constexpr int CITY_LIST_CAPACITY = 1350;
+// Longest name the reader keeps, not counting its zero byte; a longer one is
+// cut to this length, and the add operation stores no more.
+inline constexpr size_t CITY_NAME_MAX_BYTES = 200;
+
+// The settings that hold each file's path.
+inline constexpr char CITY_FILE_ENGLISH_SETTING[] = "places00";
+inline constexpr char CITY_FILE_RUSSIAN_SETTING[] = "places01";
+inline constexpr char CURRENT_CITY_ENGLISH_SETTING[] = "CityCurrent_en";
+inline constexpr char CURRENT_CITY_RUSSIAN_SETTING[] = "CityCurrent_ru";
+
+struct CityRecord {
+  std::string name;   // code-page bytes, no zero byte
+  float latitude;     // degrees, north positive
+  float longitude;    // degrees, east positive
+  int16_t zoneHours;  // carried as read, 0 for places the user adds
+  float auxValue;     // carried as read, 0 for places the user adds
+};
+
+// The places of the current language's file, in file order.
+struct CityList {
+  int16_t count;
+  CityRecord entries[CITY_LIST_CAPACITY];
+};
+
+extern CityList cityList;
+
+// Position of the selected city in each language's sorted city list, -1 when
+// none was chosen; refreshed from the settings by LoadCityList.
+struct CurrentCityIndexes {
+  int32_t english;
+  int32_t russian;
+};
+
+extern CurrentCityIndexes currentCityIndex;
+
+// The code page of the current language's city file.
+const CodePage& CityFileCodePage();
+
+
+// Ensures the settings key and refills cityList and currentCityIndex from the
+// current language's file. A missing path or file gives an empty list. A
+// damaged file gives the records that could be read whole (at most
+// CITY_LIST_CAPACITY, names cut to CITY_NAME_MAX_BYTES) and one note on
+// stderr. False only when the settings key cannot be ensured; the list is then
+// left as it was.
+bool LoadCityList();
+
+// Adds a place at the end of the current language's file, creating the file
+// when it does not exist, and as the next entry of cityList. The coordinates
+// are stored as the nearest 32-bit floats, in the file and in the list alike;
+// the name is cut to CITY_NAME_MAX_BYTES. False, with nothing changed, when
+// the file can neither be opened nor created, or already holds
+// CITY_LIST_CAPACITY records.
+bool AppendCityRecord(const char* name, double latitude, double longitude);
+
+// Removes the first record, in file order, whose name equals `name` without
+// regard to case, from the current language's file and from cityList. The
+// file is replaced as a whole, so an interrupted removal leaves the old file.
+// No match changes nothing and is a success. False when the file cannot be
+// opened or its replacement cannot be written.
+bool RemoveCityRecord(const char* name);

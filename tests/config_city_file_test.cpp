@@ -1,0 +1,450 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/settings_store.h"
+#include "screensaver/app/ui_text.h"
+#include "screensaver/config/city_file.h"
+#include "tests/config_home_fixture.h"
+
+namespace {
+
+struct TestRecord {
+  std::string name;
+  float latitude;
+  float longitude;
+  int16_t zoneHours;
+  float auxValue;
+};
+
+void AppendLittleEndian(std::string* bytes, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+void AppendFloat(std::string* bytes, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  AppendLittleEndian(bytes, bits, 4);
+}
+
+std::string RecordBytes(const TestRecord& record) {
+  std::string bytes;
+  AppendLittleEndian(&bytes, static_cast<uint16_t>(record.zoneHours), 2);
+  AppendFloat(&bytes, record.latitude);
+  AppendFloat(&bytes, record.longitude);
+  AppendFloat(&bytes, record.auxValue);
+  return bytes + record.name + '\0';
+}
+
+std::string CountBytes(int16_t count) {
+  std::string bytes;
+  AppendLittleEndian(&bytes, static_cast<uint16_t>(count), 2);
+  return bytes;
+}
+
+std::string FileBytes(int16_t count, const std::vector<TestRecord>& records) {
+  std::string bytes = CountBytes(count);
+  for (const TestRecord& record : records) bytes += RecordBytes(record);
+  return bytes;
+}
+
+std::vector<TestRecord> NumberedRecords(int count) {
+  std::vector<TestRecord> records;
+  for (int i = 0; i < count; ++i) records.push_back({"place" + std::to_string(i), 1.0f * i, -2.0f * i, 3, 0.0f});
+  return records;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Windows1252(const char* utf8) {
+  std::string text;
+  EXPECT_TRUE(Utf8ToCodePage(WINDOWS_1252, utf8, &text)) << utf8;
+  return text;
+}
+
+std::vector<std::string> ListNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < cityList.count; ++i) names.push_back(cityList.entries[i].name);
+  return names;
+}
+
+// Settings in a folder of the test's own, both city file paths pointing into
+// it, and English texts unless a test switches to Russian.
+class CityFileTest : public ConfigHomeTest {
+ protected:
+  void SetUp() override {
+    ConfigHomeTest::SetUp();
+    keptLanguageOffset_ = uiTextTable.languageOffset;
+    uiTextTable.languageOffset = UI_TEXT_ENGLISH;
+    ASSERT_TRUE(EnsureSettingsKey());
+    englishPath_ = configHome_ + "/town_en";
+    russianPath_ = configHome_ + "/town_ru";
+    StorePath(CITY_FILE_ENGLISH_SETTING, englishPath_);
+    StorePath(CITY_FILE_RUSSIAN_SETTING, russianPath_);
+  }
+
+  void TearDown() override {
+    uiTextTable.languageOffset = keptLanguageOffset_;
+    ConfigHomeTest::TearDown();
+  }
+
+  static void StorePath(const char* valueName, const std::string& path) {
+    ASSERT_TRUE(WriteSettingString(SETTINGS_SUBKEY, valueName, path.c_str(), path.size()));
+  }
+
+  std::string EnglishFile() const { return ReadWholeFile(englishPath_).value_or("<missing>"); }
+
+  std::string englishPath_;
+  std::string russianPath_;
+
+ private:
+  int keptLanguageOffset_ = UI_TEXT_RUSSIAN;
+};
+
+TEST_F(CityFileTest, LoadKeepsEveryFieldAndTheNameBytesInFileOrder) {
+  const std::vector<TestRecord> records = {
+      {Windows1252("Zürich"), 47.37f, 8.55f, 1, 0.0f},
+      {"Anchorage", 61.2f, -149.9f, -9, -30.0f},
+  };
+  WriteFile(englishPath_, FileBytes(2, records));
+  const int32_t storedIndex = 7;
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, CURRENT_CITY_ENGLISH_SETTING, &storedIndex, sizeof storedIndex));
+
+  ASSERT_TRUE(LoadCityList());
+  ASSERT_EQ(cityList.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cityList.entries[i].name, records[i].name);
+    EXPECT_EQ(cityList.entries[i].latitude, records[i].latitude);
+    EXPECT_EQ(cityList.entries[i].longitude, records[i].longitude);
+    EXPECT_EQ(cityList.entries[i].zoneHours, records[i].zoneHours);
+    EXPECT_EQ(cityList.entries[i].auxValue, records[i].auxValue);
+  }
+  EXPECT_EQ(currentCityIndex.english, 7);
+  EXPECT_EQ(currentCityIndex.russian, -1) << "an absent position is -1";
+}
+
+TEST_F(CityFileTest, NoPathNoFileOrAZeroCountGiveAnEmptyListSilently) {
+  struct Case {
+    const char* label;
+    bool storePath;
+    const char* fileBytes;  // null: no file
+  };
+  const Case cases[] = {
+      {"no path setting", false, nullptr},
+      {"file missing", true, nullptr},
+      {"count of 0", true, "\0\0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(englishPath_);
+    if (!c.storePath) StorePath(CITY_FILE_ENGLISH_SETTING, "");
+    if (c.fileBytes != nullptr) WriteFile(englishPath_, std::string(c.fileBytes, 2));
+    cityList.count = 3;
+    cityList.entries[0].name = "left over";
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadCityList());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(cityList.count, 0);
+    EXPECT_EQ(cityList.entries[0].name, "");
+    StorePath(CITY_FILE_ENGLISH_SETTING, englishPath_);
+  }
+}
+
+TEST_F(CityFileTest, LoadFailsAndKeepsTheListWhenTheSettingsKeyCannotBeMade) {
+  WriteFile(configHome_ + "/not_a_folder", "");
+  setenv("XDG_CONFIG_HOME", (configHome_ + "/not_a_folder").c_str(), 1);
+  cityList.count = 1;
+  cityList.entries[0].name = "kept";
+  EXPECT_FALSE(LoadCityList());
+  EXPECT_EQ(cityList.count, 1);
+  EXPECT_EQ(cityList.entries[0].name, "kept");
+}
+
+TEST_F(CityFileTest, AddingWithoutAFileCreatesOneThatLoadsAsOneRecord) {
+  ASSERT_TRUE(LoadCityList());
+  ASSERT_TRUE(AppendCityRecord("Home", 55.5, 37.25));
+  EXPECT_EQ(EnglishFile(), FileBytes(1, {{"Home", 55.5f, 37.25f, 0, 0.0f}}));
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"Home"});
+}
+
+TEST_F(CityFileTest, AddedCoordinatesAreTheNearestFloatsInFileAndList) {
+  const double latitude = 55.123456789012;
+  const double longitude = -37.987654321098;
+  ASSERT_NE(static_cast<double>(static_cast<float>(latitude)), latitude);
+  ASSERT_TRUE(LoadCityList());
+  ASSERT_TRUE(AppendCityRecord("Dacha", latitude, longitude));
+  ASSERT_EQ(cityList.count, 1);
+  EXPECT_EQ(cityList.entries[0].latitude, static_cast<float>(latitude));
+  EXPECT_EQ(cityList.entries[0].longitude, static_cast<float>(longitude));
+  EXPECT_EQ(EnglishFile(),
+            FileBytes(1, {{"Dacha", static_cast<float>(latitude), static_cast<float>(longitude), 0, 0}}));
+
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_EQ(cityList.entries[0].latitude, static_cast<float>(latitude));
+  EXPECT_EQ(cityList.entries[0].longitude, static_cast<float>(longitude));
+}
+
+TEST_F(CityFileTest, AddingCutsANameToWhatTheReaderKeeps) {
+  ASSERT_TRUE(LoadCityList());
+  const std::string longName(260, 'n');
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(AppendCityRecord(longName.c_str(), 1.0, 2.0));
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "") << "the cut is reported";
+  EXPECT_EQ(EnglishFile(), FileBytes(1, {{longName.substr(0, CITY_NAME_MAX_BYTES), 1.0f, 2.0f, 0, 0.0f}}));
+  EXPECT_EQ(cityList.entries[0].name, longName.substr(0, CITY_NAME_MAX_BYTES));
+}
+
+TEST_F(CityFileTest, AddAndRemoveFailWithoutAUsableFile) {
+  StorePath(CITY_FILE_ENGLISH_SETTING, configHome_ + "/no/such/folder/town_en");
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_FALSE(AppendCityRecord("Home", 1.0, 2.0));
+  EXPECT_EQ(cityList.count, 0);
+  EXPECT_FALSE(RemoveCityRecord("Home"));
+}
+
+TEST_F(CityFileTest, DeletingTheOnlyRecordLeavesACountOfZero) {
+  WriteFile(englishPath_, FileBytes(1, {{"Solo", 1.0f, 2.0f, 4, 0.0f}}));
+  ASSERT_TRUE(LoadCityList());
+  ASSERT_TRUE(RemoveCityRecord("Solo"));
+  EXPECT_EQ(EnglishFile(), CountBytes(0));
+  EXPECT_EQ(cityList.count, 0);
+}
+
+TEST_F(CityFileTest, DeleteIgnoresCaseAndTakesTheFirstOfEqualNames) {
+  const TestRecord first = {"Springfield", 39.8f, -89.6f, -6, 0.0f};
+  const TestRecord other = {"Dayton", 39.7f, -84.2f, -5, 0.0f};
+  const TestRecord second = {"SPRINGFIELD", 37.2f, -93.3f, -6, 0.0f};
+  const TestRecord last = {"Toledo", 41.6f, -83.5f, -5, 0.0f};
+  WriteFile(englishPath_, FileBytes(4, {first, other, second, last}));
+  ASSERT_TRUE(LoadCityList());
+
+  ASSERT_TRUE(RemoveCityRecord("springfield"));
+  EXPECT_EQ(EnglishFile(), FileBytes(3, {other, second, last}));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Dayton", "SPRINGFIELD", "Toledo"}));
+  EXPECT_EQ(cityList.entries[1].latitude, 37.2f) << "later entries move down with their coordinates";
+
+  ASSERT_TRUE(RemoveCityRecord("Springfield"));
+  EXPECT_EQ(EnglishFile(), FileBytes(2, {other, last}));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Dayton", "Toledo"}));
+
+  ASSERT_TRUE(RemoveCityRecord("Springfiel")) << "no match is no failure";
+  EXPECT_EQ(EnglishFile(), FileBytes(2, {other, last}));
+  EXPECT_EQ(cityList.count, 2);
+}
+
+// The old file stays whole until the new one takes its name: a reader that
+// opened it before the removal still sees every place.
+TEST_F(CityFileTest, DeleteReplacesTheFileInsteadOfRewritingItInPlace) {
+  const std::string original = FileBytes(2, {{"Keep", 1.0f, 1.0f, 0, 0.0f}, {"Drop", 2.0f, 2.0f, 0, 0.0f}});
+  WriteFile(englishPath_, original);
+  std::filesystem::permissions(englishPath_, std::filesystem::perms(0600));
+  ASSERT_TRUE(LoadCityList());
+  const int before = open(englishPath_.c_str(), O_RDONLY);
+  ASSERT_GE(before, 0);
+
+  ASSERT_TRUE(RemoveCityRecord("drop"));
+  std::string oldContent(original.size() + 1, '\0');
+  const ssize_t got = pread(before, oldContent.data(), oldContent.size(), 0);
+  close(before);
+  ASSERT_EQ(got, static_cast<ssize_t>(original.size()));
+  oldContent.resize(original.size());
+  EXPECT_EQ(oldContent, original);
+  EXPECT_EQ(EnglishFile(), FileBytes(1, {{"Keep", 1.0f, 1.0f, 0, 0.0f}}));
+
+  std::vector<std::string> folder;
+  for (const auto& entry : std::filesystem::directory_iterator(configHome_)) {
+    if (entry.path().filename().string().starts_with("town_en")) folder.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(folder, std::vector<std::string>{"town_en"}) << "no temporary file is left behind";
+  EXPECT_EQ(std::filesystem::status(englishPath_).permissions(), std::filesystem::perms(0600));
+}
+
+TEST_F(CityFileTest, DamagedFilesGiveTheWholeRecordsBeforeTheDamageAndOneNote) {
+  const std::string overlongName(250, 'x');
+  const std::string twoGood = RecordBytes({"One", 1, 1, 0, 0}) + RecordBytes({"Two", 2, 2, 0, 0});
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> names;
+  };
+  std::vector<std::string> firstOfTheLimit;
+  for (int i = 0; i < CITY_LIST_CAPACITY; ++i) firstOfTheLimit.push_back("place" + std::to_string(i));
+  const Case cases[] = {
+      {"count beyond the limit", FileBytes(1400, NumberedRecords(1400)), firstOfTheLimit},
+      {"fewer records than counted", CountBytes(3) + twoGood, {"One", "Two"}},
+      {"cut inside the fixed fields", CountBytes(3) + twoGood + std::string(9, '\1'), {"One", "Two"}},
+      {"last name without terminator",
+       CountBytes(3) + twoGood + RecordBytes({"Thr", 3, 3, 0, 0}).substr(0, 16),
+       {"One", "Two"}},
+      {"negative count", CountBytes(-2) + twoGood, {}},
+      {"no room for the count", "\1", {}},
+      {"overlong name",
+       CountBytes(3) + RecordBytes({"One", 1, 1, 0, 0}) + RecordBytes({overlongName, 0, 0, 0, 0}) +
+           RecordBytes({"After", 5, 5, 0, 0}),
+       {"One", overlongName.substr(0, CITY_NAME_MAX_BYTES), "After"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(englishPath_, c.bytes);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadCityList());
+    const std::string note = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ListNames(), c.names);
+    EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 1) << note;
+    EXPECT_NE(note.find(englishPath_), std::string::npos) << note;
+    EXPECT_EQ(ReadWholeFile(englishPath_), c.bytes) << "reading never changes the file";
+  }
+}
+
+TEST_F(CityFileTest, AddingToAFullFileIsRefusedAndChangesNothing) {
+  const std::string full = FileBytes(CITY_LIST_CAPACITY, NumberedRecords(CITY_LIST_CAPACITY));
+  WriteFile(englishPath_, full);
+  ASSERT_TRUE(LoadCityList());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(AppendCityRecord("One more", 1.0, 1.0));
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(EnglishFile(), full);
+  EXPECT_EQ(cityList.count, CITY_LIST_CAPACITY);
+}
+
+TEST(CaseFolding, FoldsTheLettersOfTheGivenCodePage) {
+  struct Case {
+    const CodePage* page;
+    std::string first;
+    std::string second;
+    bool equal;
+  };
+  const Case cases[] = {
+      {&WINDOWS_1251, "москва"_cp1251, "Москва"_cp1251, true},
+      {&WINDOWS_1251, "ЁЛКИ ЇЖАК ҐАНОК ЎЗЕЛ"_cp1251, "ёлки їжак ґанок ўзел"_cp1251, true},
+      {&WINDOWS_1251, "Москва"_cp1251, "Моcква"_cp1251, false},  // a Latin c in the second
+      {&WINDOWS_1252, Windows1252("são paulo œ š ž ÿ"), Windows1252("SÃO PAULO Œ Š Ž Ÿ"), true},
+      {&WINDOWS_1252, Windows1252("×"), Windows1252("÷"), false},
+      {&WINDOWS_1252, Windows1252("straße"), Windows1252("STRASSE"), false},
+      // The same two bytes are Ё and ё in one code page, a diaeresis and a
+      // cedilla in the other.
+      {&WINDOWS_1251, "\xA8", "\xB8", true},
+      {&WINDOWS_1252, "\xA8", "\xB8", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " / " + c.second);
+    EXPECT_EQ(EqualIgnoringCase(*c.page, c.first, c.second), c.equal);
+    EXPECT_EQ(EqualIgnoringCase(*c.page, c.second, c.first), c.equal);
+  }
+}
+
+TEST_F(CityFileTest, RussianTextsUseTheRussianFileAndFoldCyrillic) {
+  uiTextTable.languageOffset = UI_TEXT_RUSSIAN;
+  const TestRecord kazan = {"Казань"_cp1251, 55.8f, 49.1f, 3, 0.0f};
+  WriteFile(russianPath_, FileBytes(2, {{"Москва"_cp1251, 55.75f, 37.62f, 3, -30.0f}, kazan}));
+  WriteFile(englishPath_, FileBytes(1, {{"London", 51.5f, -0.1f, 0, 0.0f}}));
+
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Москва"_cp1251, "Казань"_cp1251}));
+  ASSERT_TRUE(RemoveCityRecord("москва"_cp1251));
+  EXPECT_EQ(ReadWholeFile(russianPath_), FileBytes(1, {kazan}));
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"Казань"_cp1251});
+  EXPECT_EQ(EnglishFile(), FileBytes(1, {{"London", 51.5f, -0.1f, 0, 0.0f}}));
+}
+
+// The files the installer ships, in a copy of the test's own.
+class ShippedCityFileTest : public CityFileTest {
+ protected:
+  void CopyShipped(const char* fileName, const std::string& path) {
+    std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/data/" + fileName, path,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  static bool Listed(const std::string& name) {
+    const std::vector<std::string> names = ListNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+};
+
+TEST_F(ShippedCityFileTest, EnglishFileGrowsPastItsCountUpToTheLimit) {
+  CopyShipped("town_en", englishPath_);
+  const std::string shipped = EnglishFile();
+  ASSERT_TRUE(LoadCityList());
+  const int shippedCount = cityList.count;
+  ASSERT_LT(shippedCount, CITY_LIST_CAPACITY);
+
+  ASSERT_TRUE(AppendCityRecord("Added", -33.5, 151.25));
+  EXPECT_EQ(EnglishFile(), CountBytes(static_cast<int16_t>(shippedCount + 1)) + shipped.substr(2) +
+                               RecordBytes({"Added", -33.5f, 151.25f, 0, 0.0f}));
+  for (int i = shippedCount + 1; i < CITY_LIST_CAPACITY; ++i) {
+    ASSERT_TRUE(AppendCityRecord(("Added " + std::to_string(i)).c_str(), 1.0, 2.0)) << i;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(AppendCityRecord("One too many", 1.0, 2.0));
+  testing::internal::GetCapturedStderr();
+
+  const std::vector<std::string> beforeReload = ListNames();
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_EQ(cityList.count, CITY_LIST_CAPACITY);
+  EXPECT_EQ(ListNames(), beforeReload);
+  EXPECT_EQ(cityList.entries[shippedCount].name, "Added");
+  EXPECT_EQ(cityList.entries[shippedCount].zoneHours, 0);
+  EXPECT_EQ(cityList.entries[shippedCount].auxValue, 0.0f);
+}
+
+TEST_F(ShippedCityFileTest, BothFilesLoadWholeAndHoldEveryTimeZoneCity) {
+  const char* const englishNames[] = {"Honolulu",  "Barrow (s)",   "Los Angeles Ap (s)",
+                                      "Williston", "Chicago Co",   "New York",
+                                      "Caracas",   "Buenos Aires", "London",
+                                      "Paris",     "Athens",       "Moscow",
+                                      "Samara",    "Ekaterinburg", "Novosibirsk",
+                                      "Bangkok",   "Hong Kong",    "Tokyo",
+                                      "Canberra",  "Magadan",      "Auckland"};
+  const char* const russianNames[] = {
+      "Гонолулу"_cp1251, "Барроу"_cp1251,       "Лос Анжелес"_cp1251,  "Чикаго"_cp1251,      "Нью-Йорк"_cp1251,
+      "Каракас"_cp1251,  "Буэнос Айрес"_cp1251, "Лондон"_cp1251,       "Париж"_cp1251,       "Киев"_cp1251,
+      "Москва"_cp1251,   "Самара"_cp1251,       "Екатеринбург"_cp1251, "Новосибирск"_cp1251, "Красноярск"_cp1251,
+      "Иркутск"_cp1251,  "Якутск"_cp1251,       "Владивосток"_cp1251,  "Магадан"_cp1251,     "Оклэнд"_cp1251};
+  struct Language {
+    const char* fileName;
+    int languageOffset;
+    int fewest;
+    int most;
+    std::vector<std::string> timeZoneNames;
+  };
+  const Language languages[] = {
+      {"town_en", UI_TEXT_ENGLISH, 1200, 1349, {std::begin(englishNames), std::end(englishNames)}},
+      {"town_ru", UI_TEXT_RUSSIAN, 500, 700, {std::begin(russianNames), std::end(russianNames)}},
+  };
+  for (const Language& language : languages) {
+    SCOPED_TRACE(language.fileName);
+    uiTextTable.languageOffset = language.languageOffset;
+    CopyShipped(language.fileName, language.languageOffset == UI_TEXT_ENGLISH ? englishPath_ : russianPath_);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadCityList());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the shipped file reads without damage";
+    EXPECT_GE(cityList.count, language.fewest);
+    EXPECT_LE(cityList.count, language.most);
+    for (const std::string& name : language.timeZoneNames) EXPECT_TRUE(Listed(name)) << name;
+    for (int i = 0; i < cityList.count; ++i) {
+      const CityRecord& entry = cityList.entries[i];
+      EXPECT_FALSE(entry.name.empty()) << i;
+      EXPECT_LE(std::abs(entry.latitude), 90.0f) << entry.name;
+      EXPECT_LE(std::abs(entry.longitude), 180.0f) << entry.name;
+      EXPECT_EQ(entry.auxValue, 0.0f) << entry.name;
+    }
+  }
+}
+
+}  // namespace
