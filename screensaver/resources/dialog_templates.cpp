@@ -1,0 +1,70 @@
+#include "screensaver/resources/dialog_templates.h"
+
+namespace {
+
+constexpr unsigned kCoordinateField = kStyleAutoHorizontalScroll | kStyleBorder;
+
+constexpr ControlTemplate kConfigControls[] = {
+    {1002, ControlKind::ListWithEdit, {211, 42, 114, 115}, kStyleSorted | kStyleVerticalScroll, ""},
+    {1003, ControlKind::EditField, {65, 98, 23, 12}, kCoordinateField, ""},
+    {1004, ControlKind::EditField, {95, 98, 23, 12}, kCoordinateField, ""},
+    {1005, ControlKind::EditField, {125, 98, 23, 12}, kCoordinateField, ""},
+    {1006, ControlKind::EditField, {65, 123, 23, 12}, kCoordinateField, ""},
+    {1007, ControlKind::EditField, {95, 123, 23, 12}, kCoordinateField, ""},
+    {1008, ControlKind::EditField, {123, 123, 23, 12}, kCoordinateField, ""},
+    {1009, ControlKind::PushButton, {153, 98, 44, 12}, kStyleFlat, "Northern"},
+    {1010, ControlKind::PushButton, {153, 123, 44, 12}, kStyleFlat, "Eastern"},
+    {kUnnamedControl, ControlKind::Label, {10, 100, 47, 8}, kStyleAlignRight, "Latitude"},
+    {1011, ControlKind::Label, {11, 126, 46, 8}, kStyleAlignRight, "Longitude"},
+    {1012, ControlKind::GroupBox, {7, 62, 196, 91}, 0, "Observer's Location"},
+    {1013, ControlKind::Label, {225, 30, 103, 8}, kStyleAlignCentre, "List of the Cities"},
+    {1014, ControlKind::CheckBox, {7, 8, 135, 10}, 0, "Show stars"},
+    {1015, ControlKind::Label, {64, 82, 106, 8}, 0, "degrees   minutes   seconds"},
+    {1016, ControlKind::PushButton, {8, 160, 90, 14}, 0, "Add place in the list"},
+    {1017, ControlKind::PushButton, {112, 160, 90, 14}, 0, "Delete place from the list"},
+    {kCommandOk, ControlKind::PushButton, {274, 160, 50, 14}, 0, "OK"},
+    {1018, ControlKind::CheckBox, {7, 21, 178, 10}, 0, "Show text information"},
+    {1019, ControlKind::Label, {201, 9, 58, 8}, kStyleAlignRight, "Language"},
+    {1021, ControlKind::DropDownList, {262, 7, 64, 75}, 0, ""},
+    {1024, ControlKind::PushButton, {213, 160, 50, 14}, 0, "About"},
+    {1020, ControlKind::CheckBox, {7, 35, 178, 10}, 0, "Show the clouds"},
+    {1022, ControlKind::CheckBox, {7, 49, 178, 10}, 0, "Show day and night"},
+};
+
+constexpr DialogTemplate kConfigDialog = {
+    .id = kConfigDialogId,
+    .rect = {6, 18, 335, 180},
+    .style = kDialogOnTaskbar,
+    .caption = " Velmora",
+    .fontFace = "MS Shell Dlg",
+    .fontPoints = 8,
+    .controls = kConfigControls,
+};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {kCommandOk, ControlKind::PushButton, {84, 94, 41, 14}, kStyleDefaultButton, "OK"},
+    {kUnnamedControl, ControlKind::Picture, {7, 7, 21, 20}, 0, "", kProgramIconId},
+    {kUnnamedControl, ControlKind::Label, {45, 8, 92, 8}, 0, "Velmora 1.0"},
+    {1025, ControlKind::Label, {45, 20, 151, 8}, 0, ""},
+    {kUnnamedControl, ControlKind::Label, {45, 32, 101, 8}, 0, "Freeware"},
+    {kUnnamedControl, ControlKind::Label, {16, 48, 25, 8}, kStyleAlignRight, "E-Mail"},
+    {1024, ControlKind::PushButton, {45, 44, 125, 14}, kStyleFlat, kMakerMailAddress},
+    {1026, ControlKind::Label, {7, 65, 195, 8}, 0, ""},
+    {kUnnamedControl, ControlKind::Label, {15, 81, 25, 8}, kStyleAlignRight, "WWW"},
+    {1023, ControlKind::PushButton, {45, 78, 125, 14}, kStyleFlat, kMakerWebAddress},
+};
+
+constexpr DialogTemplate kAboutDialog = {
+    .id = kAboutDialogId,
+    .rect = {0, 0, 209, 114},
+    .style = kDialogModalFrame,
+    .caption = "About",
+    .fontFace = "Microsoft Sans Serif",
+    .fontPoints = 8,
+    .controls = kAboutControls,
+};
+
+}  // namespace
+
+const DialogTemplate& ConfigDialogTemplate() { return kConfigDialog; }
+const DialogTemplate& AboutDialogTemplate() { return kAboutDialog; }

@@ -1,0 +1,322 @@
+// The GTK backend on a real X server (Xvfb) with a private session bus, so
+// the accessibility bridge is live as on a desktop: the configuration
+// dialog's layout in pixels, its accessible ids, the idle path of commands,
+// and message boxes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/dialog_gtk.h"
+#include "platform/dialogs/dialog_gtk_widgets.h"
+#include "screensaver/resources/dialog_templates.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kDeadlineMilliseconds = 30000;
+
+// Starts `args` and returns the first line it writes to the descriptor it is
+// told of through `{fd}` in its arguments.
+std::string SpawnAndReadLine(std::vector<std::string> args, pid_t* pid) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  fcntl(channel[0], F_SETFD, FD_CLOEXEC);
+  for (std::string& arg : args) {
+    const size_t at = arg.find("{fd}");
+    if (at != std::string::npos) arg.replace(at, 4, std::to_string(channel[1]));
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  if (posix_spawnp(pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) *pid = -1;
+  close(channel[1]);
+  std::string line;
+  pollfd readable{channel[0], POLLIN, 0};
+  char c;
+  while (*pid > 0 && poll(&readable, 1, kDeadlineMilliseconds) > 0 && read(channel[0], &c, 1) == 1 && c != '\n') {
+    line += c;
+  }
+  close(channel[0]);
+  return line;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Polls `check` from the main loop until it returns true or the deadline
+// passes; then calls `done` with whether it held. The dialog's own loop runs
+// meanwhile.
+struct Waiter {
+  std::function<bool()> check;
+  std::function<void(bool)> done;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void WaitInLoop(std::function<bool()> check, std::function<void(bool)> done) {
+  Waiter* waiter = new Waiter{std::move(check), std::move(done),
+                              std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMilliseconds)};
+  g_timeout_add(20, [](gpointer data) -> gboolean {
+    Waiter* waiter = static_cast<Waiter*>(data);
+    const bool held = waiter->check();
+    if (!held && std::chrono::steady_clock::now() < waiter->deadline) return G_SOURCE_CONTINUE;
+    waiter->done(held);
+    delete waiter;
+    return G_SOURCE_REMOVE;
+  }, waiter);
+}
+
+class GtkDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    unsetenv("NO_AT_BRIDGE");
+    const std::string display = SpawnAndReadLine(
+        {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, &xvfb_);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not say which display it took";
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    const std::string bus =
+        SpawnAndReadLine({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &dbus_);
+    ASSERT_FALSE(bus.empty()) << "no session bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    ASSERT_TRUE(InitGtkDialogs(nullptr, nullptr));
+  }
+
+  static void TearDownTestSuite() {
+    Stop(dbus_);
+    Stop(xvfb_);
+  }
+
+  inline static pid_t xvfb_ = -1;
+  inline static pid_t dbus_ = -1;
+};
+
+// What the test's handler saw and was told to do.
+struct Session {
+  Dialog* dialog = nullptr;
+  std::function<void(Dialog*)> onShown;  // once the window is mapped and drawn
+  std::vector<int> commands;
+  bool insideSignal = false;  // set by the test around a signal it emits
+  bool commandInsideSignal = false;
+  bool shown = false;
+  MessageAnswer answer = MessageAnswer::Ok;
+};
+
+DialogHandler SessionHandler(Session* session) {
+  DialogHandler handler;
+  handler.context = session;
+  handler.init = [](Dialog* dialog, void* context) {
+    Session* session = static_cast<Session*>(context);
+    session->dialog = dialog;
+    SetDialogTitle(dialog, " Velmora");
+    for (const char* city : {"Moscow", "Berlin", "Zurich", "Athens", "Novosibirsk"}) AddListItem(dialog, 1002, city);
+    SelectListItem(dialog, 1002, FindListItemExact(dialog, 1002, "moscow"));
+    AddListItem(dialog, 1021, "English");
+    AddListItem(dialog, 1021, "Russian");
+    SelectListItem(dialog, 1021, 0);
+    const char* fields[] = {"55", "45", "0", "37", "37", "0"};
+    for (int id = 1003; id <= 1008; ++id) SetItemText(dialog, id, fields[id - 1003]);
+    SetCheck(dialog, 1014, true);
+    SetCheck(dialog, 1020, true);
+    WaitInLoop(
+        [dialog] {
+          GdkWindow* window = gtk_widget_get_window(GetDialogWindow(dialog));
+          return window != nullptr && gdk_window_is_viewable(window) &&
+                 gtk_widget_get_allocated_width(GetControlWidget(dialog, kCommandOk)) > 1;
+        },
+        [session](bool shown) {
+          session->shown = shown;
+          if (!shown) {
+            EndDialog(session->dialog, -2);
+            return;
+          }
+          // One more pass of the loop so that everything mapped is drawn.
+          WaitInLoop([] { return !gtk_events_pending(); },
+                     [session](bool) { session->onShown(session->dialog); });
+        });
+  };
+  handler.command = [](Dialog* dialog, void* context, int id, DialogNotification) {
+    Session* session = static_cast<Session*>(context);
+    session->commands.push_back(id);
+    session->commandInsideSignal |= session->insideSignal;
+    if (id == 1017) {
+      session->answer = ShowMessageBox(dialog, {"Are you sure, that you want to delete the location - Berlin",
+                                                "Deleting from the list", MessageIcon::Warning,
+                                                MessageButtons::YesNo, 1, false});
+      EndDialog(dialog, 1);
+    }
+  };
+  return handler;
+}
+
+GtkAllocation AllocationIn(GtkWidget* widget, GtkWidget* layout) {
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  int x = 0;
+  int y = 0;
+  gtk_widget_translate_coordinates(widget, layout, 0, 0, &x, &y);
+  allocation.x = x;
+  allocation.y = y;
+  return allocation;
+}
+
+// A dialog unit measured afresh, as Windows defines it, for the desktop font
+// that stands in for "MS Shell Dlg" 8 pt.
+void MeasureUnit(GtkWidget* widget, double* unitWidth, double* unitHeight) {
+  gchar* fontName = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-font-name", &fontName, nullptr);
+  PangoFontDescription* font = pango_font_description_from_string(fontName);
+  g_free(fontName);
+  pango_font_description_set_size(font, 8 * PANGO_SCALE);
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  pango_layout_set_font_description(layout, font);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout), font, nullptr);
+  *unitWidth = ((width / 26 + 1) / 2) / 4.0;
+  *unitHeight = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / 8.0;
+  pango_font_metrics_unref(metrics);
+  g_object_unref(layout);
+  pango_font_description_free(font);
+}
+
+TEST_F(GtkDialogTest, ConfigurationDialogIsLaidOutInDialogUnitsAndNamedForAccessibility) {
+  Session session;
+  struct Seen {
+    int id;
+    ControlKind kind;
+    DialogUnitRect units;
+    GtkAllocation pixels;
+    std::string accessibleId;
+    bool labelled;
+  };
+  std::vector<Seen> seen;
+  double unitWidth = 0;
+  double unitHeight = 0;
+  bool screenshotSaved = false;
+  const std::string screenshot = std::string(VELMORA_BIN_DIR) + "/dialog_2003.png";
+  session.onShown = [&](Dialog* dialog) {
+    GtkWidget* window = GetDialogWindow(dialog);
+    GtkWidget* layout = gtk_bin_get_child(GTK_BIN(window));
+    MeasureUnit(window, &unitWidth, &unitHeight);
+    const DialogTemplate& source = GetDialogTemplate(dialog);
+    for (size_t i = 0; i < source.controls.size(); ++i) {
+      GtkWidget* widget = GetTemplateControlWidget(dialog, i);
+      AtkObject* accessible = gtk_widget_get_accessible(widget);
+      const char* id = atk_object_get_accessible_id(accessible);
+      GtkWidget* named = source.controls[i].kind == ControlKind::ListWithEdit
+                             ? GetListEditEntry(dialog, source.controls[i].id)
+                             : widget;
+      AtkRelationSet* relations = atk_object_ref_relation_set(gtk_widget_get_accessible(named));
+      const bool labelled = atk_relation_set_contains(relations, ATK_RELATION_LABELLED_BY);
+      g_object_unref(relations);
+      seen.push_back({source.controls[i].id, source.controls[i].kind, source.controls[i].rect,
+                      AllocationIn(widget, layout), id != nullptr ? id : "", labelled});
+    }
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
+                                                   gdk_window_get_height(gdkWindow));
+    if (pixbuf != nullptr) {
+      screenshotSaved = gdk_pixbuf_save(pixbuf, screenshot.c_str(), "png", nullptr, nullptr);
+      g_object_unref(pixbuf);
+    }
+    EndDialog(dialog, 1);
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 1);
+  ASSERT_TRUE(session.shown) << "the dialog never showed";
+  EXPECT_TRUE(screenshotSaved) << screenshot;
+
+  // A plausible unit for an 8-point font at 96 dpi.
+  EXPECT_GT(unitWidth, 1.0);
+  EXPECT_LT(unitWidth, 2.5);
+  EXPECT_GT(unitHeight, 1.2);
+  EXPECT_LT(unitHeight, 2.5);
+  ASSERT_EQ(seen.size(), ConfigDialogTemplate().controls.size());
+  for (const Seen& control : seen) {
+    const int left = static_cast<int>(std::lround(control.units.x * unitWidth));
+    const int top = static_cast<int>(std::lround(control.units.y * unitHeight));
+    const int right = static_cast<int>(std::lround((control.units.x + control.units.width) * unitWidth));
+    const int bottom = static_cast<int>(std::lround((control.units.y + control.units.height) * unitHeight));
+    EXPECT_EQ(control.pixels.x, left) << control.id;
+    EXPECT_EQ(control.pixels.y, top) << control.id;
+    EXPECT_EQ(control.pixels.width, right - left) << control.id;
+    // A drop-down list's template height includes its open list.
+    if (control.kind != ControlKind::DropDownList) {
+      EXPECT_EQ(control.pixels.height, bottom - top) << control.id;
+    }
+    if (control.id != kUnnamedControl) {
+      EXPECT_EQ(control.accessibleId, std::to_string(control.id));
+    }
+  }
+  // Labels tied by their place: "Latitude" to 1003, "Longitude" to 1006,
+  // "Language" to 1021, "List of the Cities" to the city list's edit field.
+  for (const Seen& control : seen) {
+    const bool named = control.id == 1003 || control.id == 1006 || control.id == 1021 || control.id == 1002;
+    EXPECT_EQ(control.labelled, named) << control.id;
+  }
+}
+
+TEST_F(GtkDialogTest, CommandsReachTheHandlerFromTheMainLoopNotFromTheSignal) {
+  Session session;
+  session.onShown = [&](Dialog* dialog) {
+    session.insideSignal = true;
+    gtk_button_clicked(GTK_BUTTON(GetControlWidget(dialog, 1016)));
+    gtk_button_clicked(GTK_BUTTON(GetControlWidget(dialog, 1014)));  // a check box: toggles
+    gtk_entry_set_text(GTK_ENTRY(GetControlWidget(dialog, 1004)), "12");  // as typing does
+    session.insideSignal = false;
+    WaitInLoop([&] { return session.commands.size() >= 3; }, [dialog](bool) { EndDialog(dialog, 2); });
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 2);
+  ASSERT_TRUE(session.shown);
+  EXPECT_EQ(session.commands, (std::vector<int>{1016, 1014, 1004}));
+  EXPECT_FALSE(session.commandInsideSignal);
+}
+
+TEST_F(GtkDialogTest, MessageBoxShowsItsRequestAndReturnsThePressedButton) {
+  Session session;
+  std::string title;
+  int defaultResponse = 0;
+  session.onShown = [&](Dialog* dialog) {
+    WaitInLoop(
+        [&] {
+          GList* windows = gtk_window_list_toplevels();
+          GtkWidget* box = nullptr;
+          for (GList* item = windows; item != nullptr; item = item->next) {
+            if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+              box = GTK_WIDGET(item->data);
+            }
+          }
+          g_list_free(windows);
+          if (box == nullptr) return false;
+          title = gtk_window_get_title(GTK_WINDOW(box));
+          GtkWidget* focused = gtk_window_get_default_widget(GTK_WINDOW(box));
+          defaultResponse = focused != nullptr ? gtk_dialog_get_response_for_widget(GTK_DIALOG(box), focused) : 0;
+          gtk_dialog_response(GTK_DIALOG(box), static_cast<int>(MessageAnswer::Yes));
+          return true;
+        },
+        [](bool) {});
+    gtk_button_clicked(GTK_BUTTON(GetControlWidget(dialog, 1017)));
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 1);
+  ASSERT_TRUE(session.shown);
+  EXPECT_EQ(title, "Deleting from the list");
+  EXPECT_EQ(defaultResponse, static_cast<int>(MessageAnswer::No));
+  EXPECT_EQ(session.answer, MessageAnswer::Yes);
+}
+
+}  // namespace
