@@ -15,58 +15,15 @@
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"
 #include "screensaver/config/city_file.h"
+#include "tests/city_file_bytes.h"
 #include "tests/config_home_fixture.h"
 
 namespace {
-
-struct TestRecord {
-  std::string name;
-  float latitude;
-  float longitude;
-  int16_t zoneHours;
-  float auxValue;
-};
-
-void AppendLittleEndian(std::string* bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>(value >> (8 * i) & 0xFF));
-}
-
-void AppendFloat(std::string* bytes, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  AppendLittleEndian(bytes, bits, 4);
-}
-
-std::string RecordBytes(const TestRecord& record) {
-  std::string bytes;
-  AppendLittleEndian(&bytes, static_cast<uint16_t>(record.zoneHours), 2);
-  AppendFloat(&bytes, record.latitude);
-  AppendFloat(&bytes, record.longitude);
-  AppendFloat(&bytes, record.auxValue);
-  return bytes + record.name + '\0';
-}
-
-std::string CountBytes(int16_t count) {
-  std::string bytes;
-  AppendLittleEndian(&bytes, static_cast<uint16_t>(count), 2);
-  return bytes;
-}
-
-std::string FileBytes(int16_t count, const std::vector<TestRecord>& records) {
-  std::string bytes = CountBytes(count);
-  for (const TestRecord& record : records) bytes += RecordBytes(record);
-  return bytes;
-}
 
 std::vector<TestRecord> NumberedRecords(int count) {
   std::vector<TestRecord> records;
   for (int i = 0; i < count; ++i) records.push_back({"place" + std::to_string(i), 1.0f * i, -2.0f * i, 3, 0.0f});
   return records;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Windows1252(const char* utf8) {

@@ -90,6 +90,8 @@ const ExpectedText EXPECTED_TEXTS[] = {
      "Долгота вне диапазона [0-180°]"},
     {40, "Latitude is out of range [0-90°]",
      "Широта вне диапазона [0-90°]"},
+    {41, "The name is longer than %d characters,\n\r the location will not be added!",
+     "Название длиннее %d символов,\n\rместоположение не будет добавлено!"},
     {50, "About \"Velmora\"",
      "О заставке \"Velmora\""},
     {52, "About",

@@ -185,10 +185,11 @@ TEST_F(X11HostTest, EndsAtOnceWithOneLineAndTheStatusOfItsStart) {
   XDestroyWindow(display_, gone);
   XSync(display_, False);
   const std::vector<OutcomeCase> cases = {
-      {{"--config"}, {}, 0, true, "configuration dialog is not available"},
-      {{"-config"}, {}, 0, true, "configuration dialog is not available"},
-      {{"/c"}, {}, 0, true, "configuration dialog is not available"},
-      {{"/c:1234"}, {}, 0, true, "configuration dialog is not available"},
+      // The configuration dialog needs a display of its own choosing.
+      {{"--config"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 1, false, "no display to show the configuration dialog"},
+      {{"-config"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 1, false, "no display to show the configuration dialog"},
+      {{"/c"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 1, false, "no display to show the configuration dialog"},
+      {{"/c:1234"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 1, false, "no display to show the configuration dialog"},
       {{"--bogus"}, {}, 2, false, "\"--bogus\""},
       {{"--root", "-geometry"}, {}, 2, false, "\"-geometry\""},
       {{"--window-id"}, {}, 2, false, "--window-id needs a window id"},

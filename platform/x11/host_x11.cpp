@@ -582,8 +582,9 @@ int RunX11Host(int argc, char** argv) {
     return 2;
   }
   if (commandLine.mode == HostMode::ConfigurationDialog) {
-    std::printf("%s: the configuration dialog is not available yet\n", kProgramName);
-    return 0;
+    if (RunConfigurationDialog(&argc, &argv)) return 0;
+    std::fprintf(stderr, "%s: no display to show the configuration dialog on\n", kProgramName);
+    return 1;
   }
   host.mode = commandLine.mode;
   if (!CatchEndingSignals()) {

@@ -12,3 +12,8 @@ struct HostConfig {
 // Called once by the host before it makes its window (every mode but the
 // configuration dialog). Registers StartScene and DrawSceneFrame.
 HostConfig ProvideHostConfig();
+
+// Runs the configuration dialog on the desktop (the host's configuration
+// mode) until the user closes it. False, with nothing shown, when there is no
+// display to show it on.
+bool RunConfigurationDialog(int* argc, char*** argv);

@@ -88,6 +88,9 @@ constexpr UiTextRow UI_TEXT_ROWS[] = {
      "Долгота вне диапазона [0-180°]"_cp1251},
     {UI_TEXT_LATITUDE_OUT_OF_RANGE, "Latitude is out of range [0-90°]"_cp1251,
      "Широта вне диапазона [0-90°]"_cp1251},
+    {UI_TEXT_NAME_TOO_LONG,
+     "The name is longer than %d characters,\n\r the location will not be added!"_cp1251,
+     "Название длиннее %d символов,\n\rместоположение не будет добавлено!"_cp1251},
     {UI_TEXT_ABOUT_TITLE, "About \"Velmora\""_cp1251,
      "О заставке \"Velmora\""_cp1251},
     {UI_TEXT_ABOUT_MAKER,
@@ -175,3 +178,11 @@ char* GetUiText(char* destination, size_t capacity, int key) {
   destination[length] = '\0';
   return destination;
 }
+
+std::string UiTextString(int key) {
+  const bool knownKey = key >= 0 && key < UI_TEXT_KEY_COUNT;
+  const char* text = knownKey ? uiTextTable.slots[key + uiTextTable.languageOffset] : nullptr;
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+bool EnglishUiTexts() { return uiTextTable.languageOffset == UI_TEXT_ENGLISH; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 enum UiTextKey : int {
   UI_TEXT_CONFIG_TITLE = 2,
@@ -36,6 +37,7 @@ enum UiTextKey : int {
   UI_TEXT_CITY_FILE_MISSING = 37,
   UI_TEXT_LONGITUDE_OUT_OF_RANGE = 39,
   UI_TEXT_LATITUDE_OUT_OF_RANGE = 40,
+  UI_TEXT_NAME_TOO_LONG = 41,           // format with the longest length (%d)
   UI_TEXT_ABOUT_TITLE = 50,
   UI_TEXT_ABOUT_MAKER = 51,
   UI_TEXT_ABOUT_BUTTON = 52,
@@ -82,3 +84,9 @@ int LoadUiTexts();
 // without text, or outside 0..99, gives the empty text. When `destination` is
 // uiTextScratch the whole scratch buffer is cleared first.
 char* GetUiText(char* destination, size_t capacity, int key);
+
+// The key's text in the current language, for callers that keep it.
+std::string UiTextString(int key);
+
+// Whether the texts are English rather than Russian.
+bool EnglishUiTexts();

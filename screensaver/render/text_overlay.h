@@ -6,11 +6,9 @@
 #include <ctime>
 #include <string_view>
 
+#include "screensaver/app/maker.h"
 #include "screensaver/app/panel_text.h"
 #include "screensaver/render/scene_state.h"
-
-// The maker's web site, shown by the caption.
-inline constexpr char MAKER_WEB_SITE[] = "velmora.quorvane.org";
 
 // Heights (character cells, pixels) and weights of the panel's fonts.
 struct PanelFontSpec {

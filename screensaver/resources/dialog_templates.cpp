@@ -14,7 +14,7 @@ constexpr ControlTemplate kConfigControls[] = {
     {1008, ControlKind::EditField, {123, 123, 23, 12}, kCoordinateField, ""},
     {1009, ControlKind::PushButton, {153, 98, 44, 12}, kStyleFlat, "Northern"},
     {1010, ControlKind::PushButton, {153, 123, 44, 12}, kStyleFlat, "Eastern"},
-    {kUnnamedControl, ControlKind::Label, {10, 100, 47, 8}, kStyleAlignRight, "Latitude"},
+    {kConfigLatitudeLabelId, ControlKind::Label, {10, 100, 47, 8}, kStyleAlignRight, "Latitude"},
     {1011, ControlKind::Label, {11, 126, 46, 8}, kStyleAlignRight, "Longitude"},
     {1012, ControlKind::GroupBox, {7, 62, 196, 91}, 0, "Observer's Location"},
     {1013, ControlKind::Label, {225, 30, 103, 8}, kStyleAlignCentre, "List of the Cities"},
@@ -48,10 +48,10 @@ constexpr ControlTemplate kAboutControls[] = {
     {1025, ControlKind::Label, {45, 20, 151, 8}, 0, ""},
     {kUnnamedControl, ControlKind::Label, {45, 32, 101, 8}, 0, "Freeware"},
     {kUnnamedControl, ControlKind::Label, {16, 48, 25, 8}, kStyleAlignRight, "E-Mail"},
-    {1024, ControlKind::PushButton, {45, 44, 125, 14}, kStyleFlat, kMakerMailAddress},
+    {1024, ControlKind::PushButton, {45, 44, 125, 14}, kStyleFlat, MAKER_MAIL_ADDRESS},
     {1026, ControlKind::Label, {7, 65, 195, 8}, 0, ""},
     {kUnnamedControl, ControlKind::Label, {15, 81, 25, 8}, kStyleAlignRight, "WWW"},
-    {1023, ControlKind::PushButton, {45, 78, 125, 14}, kStyleFlat, kMakerWebAddress},
+    {1023, ControlKind::PushButton, {45, 78, 125, 14}, kStyleFlat, MAKER_WEB_ADDRESS},
 };
 
 constexpr DialogTemplate kAboutDialog = {

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "platform/dialogs/dialog.h"
+#include "screensaver/app/maker.h"
 
 inline constexpr int kConfigDialogId = 2003;
 inline constexpr int kAboutDialogId = 102;
 inline constexpr int kProgramIconId = 101;
 
-// The maker's addresses: the captions of the About dialog's two buttons, and
-// what they open.
-inline constexpr char kMakerWebAddress[] = "http://velmora.quorvane.org";
-inline constexpr char kMakerMailAddress[] = "velmora@quorvane.org";
+// The latitude label is translated like every other text, so it needs an id
+// to be addressed by, although nothing else refers to it.
+inline constexpr int kConfigLatitudeLabelId = 1001;
 
 const DialogTemplate& ConfigDialogTemplate();
 const DialogTemplate& AboutDialogTemplate();
