@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file_bytes.h"
 #include "common/settings_store.h"
 #include "config_home_fixture.h"
 #include "platform/egl/host_egl.h"
@@ -40,35 +41,22 @@ struct Image {
   }
 };
 
-void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 // An equirectangular map whose colour tells where it is: red grows eastward,
 // green northward; blue marks the equator and the Greenwich meridian.
 std::vector<unsigned char> CoordinateMapBmp(int width, int height) {
-  std::vector<unsigned char> bytes(54 + static_cast<size_t>(width) * height * 3, 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-  Put32(bytes, 10, 54);
-  Put32(bytes, 14, 40);
-  Put32(bytes, 18, width);
-  Put32(bytes, 22, height);
-  bytes[26] = 1;
-  bytes[28] = 24;
-  size_t at = 54;
+  std::vector<unsigned char> pixels;
+  pixels.reserve(static_cast<size_t>(width) * height * 3);
   for (int row = 0; row < height; ++row) {  // bottom row first: the south pole
     const double latitude = -90 + (row + 0.5) * 180.0 / height;
     for (int column = 0; column < width; ++column) {
       const double longitude = -180 + (column + 0.5) * 360.0 / width;
       const bool marked = std::fabs(longitude) < 4 || std::fabs(latitude) < 4;
-      bytes[at++] = marked ? 255 : 0;                                            // blue
-      bytes[at++] = static_cast<unsigned char>((latitude + 90) / 180 * 255);     // green
-      bytes[at++] = static_cast<unsigned char>((longitude + 180) / 360 * 255);  // red
+      pixels.push_back(marked ? 255 : 0);                                            // blue
+      pixels.push_back(static_cast<unsigned char>((latitude + 90) / 180 * 255));     // green
+      pixels.push_back(static_cast<unsigned char>((longitude + 180) / 360 * 255));  // red
     }
   }
-  return bytes;
+  return BmpFileBytes(width, height, pixels);
 }
 
 class RenderTest : public ConfigHomeTest {

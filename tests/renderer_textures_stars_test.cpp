@@ -14,32 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file_bytes.h"
 #include "screensaver/render/bmp_image.h"
 #include "screensaver/render/globe.h"
 #include "screensaver/render/stars.h"
 
 namespace {
-
-void Put32(std::vector<unsigned char>& bytes, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
-// A 24-bit BMP as the installer writes it, with `pixelBytes` of pixel data
-// (which may be shorter or longer than the header promises).
-std::vector<unsigned char> BmpFile(int32_t width, int32_t height, const std::vector<unsigned char>& pixelBytes) {
-  std::vector<unsigned char> bytes(54 + pixelBytes.size(), 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  Put32(bytes, 2, static_cast<int32_t>(54 + pixelBytes.size()));
-  Put32(bytes, 10, 54);
-  Put32(bytes, 14, 40);
-  Put32(bytes, 18, width);
-  Put32(bytes, 22, height);
-  bytes[26] = 1;
-  bytes[28] = 24;
-  std::copy(pixelBytes.begin(), pixelBytes.end(), bytes.begin() + 54);
-  return bytes;
-}
 
 class BmpFileTest : public ::testing::Test {
  protected:
@@ -69,7 +49,7 @@ TEST_F(BmpFileTest, ReadsTheInstallersVariant) {
   // 256 x 128, each pixel's bytes (blue, green, red) numbered by position.
   std::vector<unsigned char> pixels(256 * 128 * 3);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + 3);
-  const std::string path = Write("earth_small.bmp", BmpFile(256, 128, pixels));
+  const std::string path = Write("earth_small.bmp", BmpFileBytes(256, 128, pixels));
   BmpSize size;
   ASSERT_TRUE(ReadBmpHeader(path.c_str(), &size));
   EXPECT_EQ(size.width, 256);
@@ -95,7 +75,7 @@ TEST_F(BmpFileTest, UntrustworthyHeadersAreUnreadable) {
                {"negative height", 256, -128}, {"absurd width", 100000, 2},     {"absurd height", 2, 1 << 30},
                {"both beyond the limit", BMP_MAX_SIDE + 1, BMP_MAX_SIDE + 1}};
   for (const auto& c : cases) {
-    const std::string path = Write("bad.bmp", BmpFile(c.width, c.height, std::vector<unsigned char>(30, 9)));
+    const std::string path = Write("bad.bmp", BmpFileBytes(c.width, c.height, std::vector<unsigned char>(30, 9)));
     BmpSize size{11, 22};
     EXPECT_FALSE(ReadBmpHeader(path.c_str(), &size)) << c.what;
     EXPECT_EQ(size.width, 11) << c.what;  // the caller's default stays
@@ -110,7 +90,7 @@ TEST_F(BmpFileTest, UntrustworthyHeadersAreUnreadable) {
 TEST_F(BmpFileTest, ShortAndLongFiles) {
   // 4 x 2 promised, 10 bytes given: three full texels and one started.
   const std::vector<unsigned char> pixels = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1};
-  const std::string path = Write("short.bmp", BmpFile(4, 2, pixels));
+  const std::string path = Write("short.bmp", BmpFileBytes(4, 2, pixels));
   BmpSize size;
   ASSERT_TRUE(ReadBmpHeader(path.c_str(), &size));
   std::vector<unsigned char> buffer(BmpPixelBufferSize(size));
@@ -122,7 +102,7 @@ TEST_F(BmpFileTest, ShortAndLongFiles) {
   for (size_t i = 4 * 4; i < texels.size(); ++i) EXPECT_EQ(texels[i], 0) << i;  // no data: (0, 0, 0, 0)
 
   // Longer data is cut at the buffer and at width x height texels.
-  const std::string longPath = Write("long.bmp", BmpFile(2, 1, std::vector<unsigned char>(500, 77)));
+  const std::string longPath = Write("long.bmp", BmpFileBytes(2, 1, std::vector<unsigned char>(500, 77)));
   ASSERT_TRUE(ReadBmpHeader(longPath.c_str(), &size));
   buffer.assign(BmpPixelBufferSize(size), 0);
   const size_t longCount = ReadBmpPixels(longPath.c_str(), buffer.data(), buffer.size());
