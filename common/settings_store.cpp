@@ -54,6 +54,20 @@ bool ReadSettingBytes(const char* subkey, const char* valueName, void* buffer, s
   return ReadSetting(subkey, valueName, buffer, capacity, false);
 }
 
+bool WriteSettingInt32(const char* subkey, const char* valueName, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                                  static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+  return WriteSettingBytes(subkey, valueName, bytes, sizeof bytes);
+}
+
+bool ReadSettingInt32(const char* subkey, const char* valueName, int32_t* value) {
+  unsigned char bytes[4] = {};
+  if (!ReadSettingBytes(subkey, valueName, bytes, sizeof bytes)) return false;
+  *value = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return true;
+}
+
 bool ReadSettingString(const char* subkey, const char* valueName, char* buffer, size_t capacity) {
   return ReadSetting(subkey, valueName, buffer, capacity, true);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr char SETTINGS_SUBKEY[] = "Setting";
 
@@ -25,6 +26,12 @@ bool WriteSettingBytes(const char* subkey, const char* valueName, const void* by
 // at most `capacity`; the buffer is untouched on failure, and beyond the value's
 // size on success.
 bool ReadSettingBytes(const char* subkey, const char* valueName, void* buffer, size_t capacity);
+
+// A 32-bit number as a 4-byte binary value, little-endian whatever the
+// processor, as the registry format stores numbers. Reading accepts a value of
+// at most 4 bytes, the missing high bytes being zero.
+bool WriteSettingInt32(const char* subkey, const char* valueName, int32_t value);
+bool ReadSettingInt32(const char* subkey, const char* valueName, int32_t* value);
 
 // As ReadSettingBytes, but succeeds only for a string value (REG_SZ).
 bool ReadSettingString(const char* subkey, const char* valueName, char* buffer, size_t capacity);

@@ -383,8 +383,8 @@ TEST_F(ConfigDialogTest, DecliningTheAdditionKeepsTheFileButTheReadLocation) {
 TEST_F(ConfigDialogTest, AddingIsRefusedWithAReasonAndNothingChanges) {
   struct Case {
     const char* what;
-    std::string name;
-    int places;  // in the file; 0 for the usual five
+    std::string name;  // typed as UTF-8, as the desktop hands it over
+    int places;        // in the file; 0 for the usual five
     std::string message;
   };
   const std::string longName(CITY_NAME_MAX_BYTES + 1, 'x');
@@ -395,6 +395,9 @@ TEST_F(ConfigDialogTest, AddingIsRefusedWithAReasonAndNothingChanges) {
       {"listed, other case", "mOSCOW", 0,
        "The name: mOSCOW already is in the list,\n\r the location will not be added!"},
       {"too long", longName, 0, "The name is longer than 200 characters,\n\r the location will not be added!"},
+      // Cyrillic in the English list, whose file holds Windows-1252.
+      {"not in the code page", "Москва", 0,
+       "The name holds characters that this list cannot store,\n\r the location will not be added!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,7 +413,7 @@ TEST_F(ConfigDialogTest, AddingIsRefusedWithAReasonAndNothingChanges) {
     script_.messageAnswers.assign({MessageAnswer::Yes});
     Dialog* dialog = Open();
     const int rowsBefore = GetListItemCount(dialog, CITY_LIST_CONTROL);
-    ASSERT_TRUE(TypeIntoControl(dialog, CITY_LIST_CONTROL, c.name));
+    ASSERT_TRUE(TypeUnicodeIntoControl(dialog, CITY_LIST_CONTROL, c.name));
     ASSERT_TRUE(ClickControl(dialog, ADD_PLACE_BUTTON));
     ASSERT_EQ(script_.messageBoxes.size(), 1u);
     EXPECT_EQ(LastMessage().text, c.message);

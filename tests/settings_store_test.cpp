@@ -158,6 +158,28 @@ TEST_F(SettingsStoreTest, StringsAreStoredWithTheirTerminatorAndBytesAsBinary) {
   EXPECT_FALSE(ReadSettingString(SETTINGS_SUBKEY, "places00", text, sizeof text));
 }
 
+TEST_F(SettingsStoreTest, NumbersAreFourLittleEndianBytesAndShorterValuesReadZeroExtended) {
+  ASSERT_TRUE(EnsureSettingsKey());
+  ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, "CityCurrent_en", -2));
+  ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, "Language", 0x01020304));
+  EXPECT_NE(FileText().find("\"CityCurrent_en\"=hex:fe,ff,ff,ff\n"), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Language\"=hex:04,03,02,01\n"), std::string::npos) << FileText();
+  int32_t value = 0;
+  ASSERT_TRUE(ReadSettingInt32(SETTINGS_SUBKEY, "CityCurrent_en", &value));
+  EXPECT_EQ(value, -2);
+
+  const unsigned char twoBytes[] = {0x05, 0x01};
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "CityCurrent_ru", twoBytes, sizeof twoBytes));
+  ASSERT_TRUE(ReadSettingInt32(SETTINGS_SUBKEY, "CityCurrent_ru", &value));
+  EXPECT_EQ(value, 0x0105);
+  const unsigned char fiveBytes[] = {1, 2, 3, 4, 5};
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "CityCurrent_ru", fiveBytes, sizeof fiveBytes));
+  value = 7;
+  EXPECT_FALSE(ReadSettingInt32(SETTINGS_SUBKEY, "CityCurrent_ru", &value));
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(ReadSettingInt32(SETTINGS_SUBKEY, "Absent", &value));
+}
+
 TEST_F(SettingsStoreTest, NullPointersAndOverlongInputsFailWithoutHarm) {
   ASSERT_TRUE(EnsureSettingsKey());
   const uint8_t on = 1;

@@ -92,6 +92,8 @@ const ExpectedText EXPECTED_TEXTS[] = {
      "Широта вне диапазона [0-90°]"},
     {41, "The name is longer than %d characters,\n\r the location will not be added!",
      "Название длиннее %d символов,\n\rместоположение не будет добавлено!"},
+    {42, "The name holds characters that this list cannot store,\n\r the location will not be added!",
+     "В названии есть символы, которые этот список не может сохранить,\n\rместоположение не будет добавлено!"},
     {50, "About \"Velmora\"",
      "О заставке \"Velmora\""},
     {52, "About",

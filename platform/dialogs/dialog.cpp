@@ -107,10 +107,8 @@ std::string DialogTextToUtf8(const Dialog* dialog, std::string_view text) {
   return joined;
 }
 
-std::string Utf8ToDialogText(const Dialog* dialog, std::string_view utf8) {
-  std::string text;
-  Utf8ToCodePage(*dialog->codePage, utf8, &text);
-  return text;
+bool Utf8ToDialogText(const Dialog* dialog, std::string_view utf8, std::string* text) {
+  return Utf8ToCodePage(*dialog->codePage, utf8, text);
 }
 
 void LogDialogCall(const Dialog* dialog, std::string_view function, int controlId, std::string_view text,
@@ -119,9 +117,10 @@ void LogDialogCall(const Dialog* dialog, std::string_view function, int controlI
   dialog->callLog->push_back({std::string(function), controlId, std::string(text), number});
 }
 
-void UserTypedText(Dialog*, ControlState* control, std::string_view text) {
+void UserTypedText(Dialog*, ControlState* control, std::string_view text, bool storable) {
   control->text = std::string(text);
   control->modified = true;
+  control->typedUnstorable = !storable;
 }
 
 void UserSelectedRow(Dialog*, ControlState* control, int index) { SetSelection(control, index); }
@@ -192,6 +191,7 @@ bool SetItemText(Dialog* dialog, int controlId, std::string_view text) {
   } else {
     control->text = std::string(text);
     control->modified = false;
+    control->typedUnstorable = false;
   }
   Changed(dialog, control);
   return true;
@@ -220,6 +220,11 @@ bool SetCheck(Dialog* dialog, int controlId, bool checked) {
 bool IsChecked(const Dialog* dialog, int controlId) {
   const ControlState* control = FindControl(dialog, controlId);
   return control != nullptr && control->source->kind == ControlKind::CheckBox && control->checked;
+}
+
+bool HoldsUnstorableText(const Dialog* dialog, int controlId) {
+  const ControlState* control = FindControl(dialog, controlId);
+  return HoldsEditText(control) && control->typedUnstorable;
 }
 
 bool IsEditModified(const Dialog* dialog, int controlId) {

@@ -144,6 +144,11 @@ bool GetItemText(const Dialog* dialog, int controlId, std::string* text);
 bool SetCheck(Dialog* dialog, int controlId, bool checked);
 bool IsChecked(const Dialog* dialog, int controlId);
 
+// Whether the user typed characters into an edit field (or a list's edit
+// field) that the dialog's code page cannot hold; GetItemText gives each of
+// them as '?'. Cleared by SetItemText.
+bool HoldsUnstorableText(const Dialog* dialog, int controlId);
+
 // Set by the user's typing in an edit field (or a list's edit field), cleared
 // by SetItemText or SetEditModified.
 bool IsEditModified(const Dialog* dialog, int controlId);

@@ -95,7 +95,9 @@ void OnEntryChanged(GtkEditable* editable, gpointer data) {
   ControlState* control = SignalControl(data);
   if (control == nullptr) return;
   DesktopDialog* gtk = static_cast<SignalTarget*>(data)->owner;
-  UserTypedText(&gtk->dialog, control, Utf8ToDialogText(&gtk->dialog, gtk_entry_get_text(GTK_ENTRY(editable))));
+  std::string text;
+  const bool storable = Utf8ToDialogText(&gtk->dialog, gtk_entry_get_text(GTK_ENTRY(editable)), &text);
+  UserTypedText(&gtk->dialog, control, text, storable);
   QueueCommand(gtk, control->source->id, DialogNotification::EditChanged);
 }
 
@@ -503,7 +505,8 @@ bool GtkPickFolder(Dialog* owner, std::string_view title, std::string* folder) {
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
     if (path != nullptr) {
-      std::string text = Utf8ToDialogText(owner, path);
+      std::string text;
+      Utf8ToDialogText(owner, path, &text);
       if (text.size() > 1 && text.back() == '/') text.pop_back();
       *folder = text;
       picked = true;

@@ -18,6 +18,7 @@ struct ControlState {
   int selection = -1;
   bool checked = false;
   bool modified = false;
+  bool typedUnstorable = false;  // the user typed characters the code page lacks
   bool enabled = true;
   bool visible = true;
   int progressMinimum = 0;
@@ -73,9 +74,9 @@ ControlState* FindControl(Dialog* dialog, int controlId);
 const ControlState* FindControl(const Dialog* dialog, int controlId);
 
 // The text in UTF-8, "\n\r" and "\r\n" as a line feed; and back to the code
-// page (a character the code page lacks becomes '?').
+// page, false when a character the code page lacks became '?'.
 std::string DialogTextToUtf8(const Dialog* dialog, std::string_view text);
-std::string Utf8ToDialogText(const Dialog* dialog, std::string_view utf8);
+bool Utf8ToDialogText(const Dialog* dialog, std::string_view utf8, std::string* text);
 
 // Records a call in the in-memory backend's log; nothing for other backends.
 void LogDialogCall(const Dialog* dialog, std::string_view function, int controlId, std::string_view text = {},
@@ -83,7 +84,8 @@ void LogDialogCall(const Dialog* dialog, std::string_view function, int controlI
 
 // The user's own changes, reported by a backend: the state follows, and the
 // handler hears of it through the notification the backend then delivers.
-void UserTypedText(Dialog* dialog, ControlState* control, std::string_view text);
+// `storable` is false when the typed text held characters the code page lacks.
+void UserTypedText(Dialog* dialog, ControlState* control, std::string_view text, bool storable);
 void UserSelectedRow(Dialog* dialog, ControlState* control, int index);
 void UserToggledCheck(ControlState* control);
 

@@ -138,12 +138,26 @@ bool PressEscape(Dialog* dialog) {
   return true;
 }
 
-bool TypeIntoControl(Dialog* dialog, int controlId, std::string_view text) {
+namespace {
+
+bool DeliverTypedText(Dialog* dialog, int controlId, std::string_view text, bool storable) {
   ControlState* control = UsableControl(dialog, controlId, {ControlKind::EditField, ControlKind::ListWithEdit});
   if (control == nullptr) return false;
-  UserTypedText(dialog, control, text);
+  UserTypedText(dialog, control, text, storable);
   DeliverCommand(dialog, controlId, DialogNotification::EditChanged);
   return true;
+}
+
+}  // namespace
+
+bool TypeIntoControl(Dialog* dialog, int controlId, std::string_view text) {
+  return DeliverTypedText(dialog, controlId, text, true);
+}
+
+bool TypeUnicodeIntoControl(Dialog* dialog, int controlId, std::string_view utf8) {
+  std::string text;
+  const bool storable = Utf8ToDialogText(dialog, utf8, &text);
+  return DeliverTypedText(dialog, controlId, text, storable);
 }
 
 bool PickListRow(Dialog* dialog, int controlId, int index) {

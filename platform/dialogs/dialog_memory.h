@@ -67,6 +67,9 @@ bool PressEscape(Dialog* dialog);
 // Replaces the text of an edit field or a list's edit field, sets its
 // modified flag and sends EditChanged.
 bool TypeIntoControl(Dialog* dialog, int controlId, std::string_view text);
+// The same with UTF-8, as a desktop toolkit hands typed text over: characters
+// the dialog's code page lacks arrive as '?' and mark the text unstorable.
+bool TypeUnicodeIntoControl(Dialog* dialog, int controlId, std::string_view utf8);
 // Selects a row of a list and sends SelectionChanged.
 bool PickListRow(Dialog* dialog, int controlId, int index);
 // Delivers the timer once if it is running.

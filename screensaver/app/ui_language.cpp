@@ -3,18 +3,10 @@
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"
 
-namespace {
-
-constexpr int STORED_SIZE = 4;
-
-}  // namespace
-
-// The value is little-endian on disk whatever the processor, as the registry
-// format has it.
 bool ReadStoredUiLanguage(unsigned* value) {
-  unsigned char bytes[STORED_SIZE] = {};
-  if (!ReadSettingBytes(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, bytes, sizeof bytes)) return false;
-  *value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<unsigned>(bytes[3]) << 24;
+  int32_t stored = 0;
+  if (!ReadSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, &stored)) return false;
+  *value = static_cast<unsigned>(stored);
   return true;
 }
 
@@ -25,10 +17,7 @@ void SelectUiLanguage(unsigned storedValue) {
 
 unsigned ApplyStoredUiLanguage() {
   unsigned value = STORED_LANGUAGE_ENGLISH;
-  if (!ReadStoredUiLanguage(&value)) {
-    const unsigned char zero[STORED_SIZE] = {};
-    WriteSettingBytes(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, zero, sizeof zero);
-  }
+  if (!ReadStoredUiLanguage(&value)) WriteSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, STORED_LANGUAGE_ENGLISH);
   SelectUiLanguage(value);
   return value;
 }

@@ -38,6 +38,7 @@ enum UiTextKey : int {
   UI_TEXT_LONGITUDE_OUT_OF_RANGE = 39,
   UI_TEXT_LATITUDE_OUT_OF_RANGE = 40,
   UI_TEXT_NAME_TOO_LONG = 41,           // format with the longest length (%d)
+  UI_TEXT_NAME_NOT_STORABLE = 42,
   UI_TEXT_ABOUT_TITLE = 50,
   UI_TEXT_ABOUT_MAKER = 51,
   UI_TEXT_ABOUT_BUTTON = 52,

@@ -36,9 +36,9 @@ std::string CityFilePath() {
 }
 
 int32_t ReadCurrentCityIndex(const char* valueName) {
-  unsigned char bytes[4] = {};
-  if (!ReadSettingBytes(SETTINGS_SUBKEY, valueName, bytes, sizeof bytes)) return -1;
-  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  int32_t index = -1;
+  ReadSettingInt32(SETTINGS_SUBKEY, valueName, &index);
+  return index;
 }
 
 // The file's numbers are little-endian whatever the processor.

@@ -121,8 +121,7 @@ void ChangeLanguage(Dialog* dialog) {
   SelectUiLanguage(static_cast<unsigned>(position));
   FollowLanguage(dialog);
   ApplyConfigDialogTexts(dialog, configLocation.latitude, configLocation.longitude);
-  const int32_t stored = position;
-  WriteSettingBytes(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, &stored, sizeof stored);
+  WriteSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, position);
   FillCityListBox(dialog);
 }
 
@@ -146,8 +145,14 @@ void AddPlace(Dialog* dialog) {
   }
   std::string name;
   GetItemText(dialog, CITY_LIST_CONTROL, &name);
-  // The file reader keeps no more than this; refusing keeps the name the user
-  // sees identical to the one stored.
+  // The file holds names in its own code page and the reader keeps no more
+  // than CITY_NAME_MAX_BYTES of them; refusing keeps the name the user sees
+  // identical to the one stored, where storing it would turn letters into '?'
+  // or cut it.
+  if (HoldsUnstorableText(dialog, CITY_LIST_CONTROL)) {
+    ShowMessage(dialog, UiTextString(UI_TEXT_NAME_NOT_STORABLE), UI_TEXT_ADDITION_CAPTION, MessageIcon::Warning);
+    return;
+  }
   if (name.size() > CITY_NAME_MAX_BYTES) {
     ShowMessage(dialog, FormatText(UiTextString(UI_TEXT_NAME_TOO_LONG), static_cast<int>(CITY_NAME_MAX_BYTES)),
                 UI_TEXT_ADDITION_CAPTION, MessageIcon::Warning);

@@ -218,8 +218,8 @@ void SelectCityByListIndex(Dialog* dialog, int position) {
     if (FindListItemExact(dialog, CITY_LIST_CONTROL, city.name) != position) continue;
     int32_t* current = CurrentCityIndexOfLanguage();
     *current = position;
-    WriteSettingBytes(SETTINGS_SUBKEY, EnglishUiTexts() ? CURRENT_CITY_ENGLISH_SETTING : CURRENT_CITY_RUSSIAN_SETTING,
-                      current, sizeof *current);
+    WriteSettingInt32(SETTINGS_SUBKEY, EnglishUiTexts() ? CURRENT_CITY_ENGLISH_SETTING : CURRENT_CITY_RUSSIAN_SETTING,
+                      *current);
     configLocation.latitude = city.latitude;
     configLocation.longitude = city.longitude;
     ShowObserverLocation(dialog);
