@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialogs/dialog_gtk.h"
@@ -285,6 +286,31 @@ TEST_F(GtkDialogTest, CommandsReachTheHandlerFromTheMainLoopNotFromTheSignal) {
   ASSERT_TRUE(session.shown);
   EXPECT_EQ(session.commands, (std::vector<int>{1016, 1014, 1004}));
   EXPECT_FALSE(session.commandInsideSignal);
+}
+
+// A worker thread hands its last step to the dialog's thread and waits for it.
+TEST_F(GtkDialogTest, WorkerCallsRunInTheMainLoop) {
+  Session session;
+  std::thread worker;
+  std::thread::id ranOn;
+  bool ran = false;
+  session.onShown = [&](Dialog* dialog) {
+    worker = std::thread([&, dialog] {
+      ran = CallOnDialogThread(
+          dialog,
+          [](Dialog* dialog, void* context) {
+            *static_cast<std::thread::id*>(context) = std::this_thread::get_id();
+            ShowDialog(dialog, false);
+            EndDialog(dialog, 7);
+          },
+          &ranOn);
+    });
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 7);
+  ASSERT_TRUE(session.shown);
+  worker.join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST_F(GtkDialogTest, MessageBoxShowsItsRequestAndReturnsThePressedButton) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialogs/dialog_memory.h"
@@ -244,6 +245,38 @@ TEST_F(MemoryDialogTest, TimersRunUntilStopped) {
   EXPECT_FALSE(FireTimer(dialog_, 3));
   EXPECT_TRUE(FireTimer(dialog_, 4));
   EXPECT_EQ(heard_.timers, (std::vector<int>{3, 4}));
+}
+
+// A worker's call runs on the dialog's thread, where the driver runs it; once
+// the dialog has ended, calls are refused instead of waiting for ever.
+TEST_F(MemoryDialogTest, WorkerCallsRunOnTheDialogsThreadUntilItEnds) {
+  struct Visit {
+    std::thread::id ranOn;
+    int runs = 0;
+  } visit;
+  const auto recordAndEnd = [](Dialog* dialog, void* context) {
+    Visit* visit = static_cast<Visit*>(context);
+    visit->ranOn = std::this_thread::get_id();
+    ++visit->runs;
+    SetProgressPosition(dialog, kProgress, 100);
+    EndDialog(dialog, 1);
+  };
+  bool firstRan = false;
+  bool secondRan = true;
+  std::thread worker([&] {
+    firstRan = CallOnDialogThread(dialog_, recordAndEnd, &visit);
+    secondRan = CallOnDialogThread(dialog_, recordAndEnd, &visit);
+  });
+  ASSERT_TRUE(WaitForDialogThreadCall(dialog_, 10000));
+  EXPECT_EQ(visit.runs, 0) << "ran before the dialog's thread took it";
+  RunDialogThreadCalls(dialog_);
+  worker.join();
+  EXPECT_TRUE(firstRan);
+  EXPECT_FALSE(secondRan);
+  EXPECT_EQ(visit.runs, 1);
+  EXPECT_EQ(visit.ranOn, std::this_thread::get_id());
+  EXPECT_EQ(GetProgressPosition(dialog_, kProgress), 100);
+  EXPECT_FALSE(WaitForDialogThreadCall(dialog_, 1));
 }
 
 TEST_F(MemoryDialogTest, ProgressStaysWithinItsRange) {

@@ -73,6 +73,7 @@ void InitDialogRecord(Dialog* dialog, const DialogTemplate& dialogTemplate, cons
   dialog->codePage = &WINDOWS_1251;
   BuildLowerCaseTable(WINDOWS_1251, &dialog->lowerCase);
   dialog->title = dialogTemplate.caption;
+  dialog->thread = std::this_thread::get_id();
   dialog->controls.clear();
   for (const ControlTemplate& source : dialogTemplate.controls) {
     ControlState control;
@@ -152,7 +153,51 @@ void EndDialog(Dialog* dialog, int result) {
   if (dialog->ended) return;
   dialog->ended = true;
   dialog->result = result;
+  CloseDialogThreadCalls(dialog);
   dialog->backend->ended(dialog);
+}
+
+bool CallOnDialogThread(Dialog* dialog, void (*function)(Dialog* dialog, void* context), void* context) {
+  if (std::this_thread::get_id() == dialog->thread) {
+    if (dialog->ended) return false;
+    function(dialog, context);
+    return true;
+  }
+  DialogThreadCall call{function, context};
+  DialogThreadCalls& calls = dialog->threadCalls;
+  std::unique_lock lock(calls.mutex);
+  if (calls.closed) return false;
+  calls.queued.push_back(&call);
+  dialog->backend->callQueued(dialog);
+  calls.changed.notify_all();
+  calls.changed.wait(lock, [&call] { return call.finished; });
+  return call.ran;
+}
+
+void RunQueuedDialogCalls(Dialog* dialog) {
+  DialogThreadCalls& calls = dialog->threadCalls;
+  std::unique_lock lock(calls.mutex);
+  while (!calls.queued.empty()) {
+    DialogThreadCall* call = calls.queued.front();
+    calls.queued.pop_front();
+    // The worker waits for this call alone, so the queue may take more
+    // meanwhile; a call that ends the dialog closes it for the rest.
+    lock.unlock();
+    call->function(dialog, call->context);
+    lock.lock();
+    call->ran = true;
+    call->finished = true;
+    calls.changed.notify_all();
+  }
+}
+
+void CloseDialogThreadCalls(Dialog* dialog) {
+  DialogThreadCalls& calls = dialog->threadCalls;
+  std::lock_guard lock(calls.mutex);
+  calls.closed = true;
+  for (DialogThreadCall* call : calls.queued) call->finished = true;
+  calls.queued.clear();
+  calls.changed.notify_all();
 }
 
 const DialogTemplate& GetDialogTemplate(const Dialog* dialog) { return *dialog->source; }

@@ -182,6 +182,14 @@ int GetProgressPosition(const Dialog* dialog, int controlId);  // -1 for no prog
 void StartDialogTimer(Dialog* dialog, int timerId, int periodMilliseconds);
 void StopDialogTimer(Dialog* dialog, int timerId);
 
+// ---------------------------------------------------------------- other threads
+
+// The one dialog call a worker thread may make: runs `function` on the
+// dialog's own thread, between its callbacks (where it may use every call of
+// this interface), and waits until it has returned. False, without running
+// it, once the dialog has ended. On the dialog's own thread it runs at once.
+bool CallOnDialogThread(Dialog* dialog, void (*function)(Dialog* dialog, void* context), void* context);
+
 // ---------------------------------------------------------------- painting
 
 struct PixelRect {

@@ -37,6 +37,7 @@ struct DesktopDialog {
   std::vector<ControlWidgets> widgets;  // in template order, as dialog.controls
   std::deque<PendingCommand> pending;
   guint deliverySource = 0;
+  guint threadCallSource = 0;  // guarded by the dialog's thread-call mutex
   std::map<int, guint> timers;
   bool mirroring = false;  // our own widget updates: their signals are not the user's
 };
@@ -462,6 +463,22 @@ void GtkTimerStarted(Dialog* dialog, int timerId, int periodMilliseconds) {
 
 void GtkInvalidated(Dialog* dialog) { gtk_widget_queue_draw(Backend(dialog)->canvas); }
 
+gboolean RunThreadCalls(gpointer data) {
+  DesktopDialog* gtk = static_cast<DesktopDialog*>(data);
+  {
+    std::lock_guard lock(gtk->dialog.threadCalls.mutex);
+    gtk->threadCallSource = 0;
+  }
+  RunQueuedDialogCalls(&gtk->dialog);
+  return G_SOURCE_REMOVE;
+}
+
+// Called on a worker thread; the default main context may be woken from any.
+void GtkCallQueued(Dialog* dialog) {
+  DesktopDialog* gtk = Backend(dialog);
+  if (gtk->threadCallSource == 0) gtk->threadCallSource = g_idle_add(RunThreadCalls, gtk);
+}
+
 int RunGtkDialogOwned(GtkWindow* owner, const DialogTemplate& dialogTemplate, const DialogHandler& handler);
 
 int GtkRunChild(Dialog* owner, const DialogTemplate& dialogTemplate, const DialogHandler& handler) {
@@ -565,6 +582,7 @@ const DialogBackend kGtkBackend = {
     .pickFolder = GtkPickFolder,
     .dialogUnitSize = GtkDialogUnitSize,
     .paintText = GtkPaintText,
+    .callQueued = GtkCallQueued,
 };
 
 void BuildDialog(DesktopDialog* gtk, GtkWindow* owner) {
@@ -625,6 +643,11 @@ int RunGtkDialogOwned(GtkWindow* owner, const DialogTemplate& dialogTemplate, co
   const int result = gtk->dialog.result;
   StopAllTimers(gtk);
   if (gtk->deliverySource != 0) g_source_remove(gtk->deliverySource);
+  CloseDialogThreadCalls(&gtk->dialog);
+  {
+    std::lock_guard lock(gtk->dialog.threadCalls.mutex);
+    if (gtk->threadCallSource != 0) g_source_remove(gtk->threadCallSource);
+  }
   gtk_widget_destroy(gtk->window);
   gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(gtk->css));
   g_object_unref(gtk->css);

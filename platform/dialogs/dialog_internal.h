@@ -5,7 +5,11 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialogs/dialog.h"
@@ -27,6 +31,21 @@ struct ControlState {
 };
 
 // What a backend does beyond keeping the state: every entry is required.
+// A function a worker thread waits to have run on the dialog's thread.
+struct DialogThreadCall {
+  void (*function)(Dialog* dialog, void* context) = nullptr;
+  void* context = nullptr;
+  bool finished = false;
+  bool ran = false;
+};
+
+struct DialogThreadCalls {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<DialogThreadCall*> queued;
+  bool closed = false;
+};
+
 struct DialogBackend {
   // The control's state changed by a call of the handler: show it.
   void (*controlChanged)(Dialog* dialog, ControlState* control);
@@ -44,6 +63,9 @@ struct DialogBackend {
   // The text is in the dialog's code page.
   bool (*paintText)(DialogPaint* paint, std::string_view text, const PixelRect& rect, const PaintFont& font,
                     TextAlign align);
+  // A worker queued a call (the queue's mutex is held): have the dialog's
+  // thread run RunQueuedDialogCalls soon.
+  void (*callQueued)(Dialog* dialog);
 };
 
 struct Dialog {
@@ -59,6 +81,8 @@ struct Dialog {
   int result = 0;
   bool visible = true;
   std::vector<DialogCall>* callLog = nullptr;  // the in-memory backend's
+  std::thread::id thread;                      // the one that built the dialog
+  DialogThreadCalls threadCalls;
 };
 
 struct DialogPaint {
@@ -93,4 +117,10 @@ void UserToggledCheck(ControlState* control);
 MessageAnswer AnswerForClosedBox(MessageButtons buttons);
 
 void DeliverCommand(Dialog* dialog, int controlId, DialogNotification notification);
+
+// On the dialog's thread: runs the calls workers queued.
+void RunQueuedDialogCalls(Dialog* dialog);
+// Refuses further calls and releases the workers waiting, their calls not
+// run. Done when the dialog ends, and again before its record goes away.
+void CloseDialogThreadCalls(Dialog* dialog);
 void DeliverTimer(Dialog* dialog, int timerId);

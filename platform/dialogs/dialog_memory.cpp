@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialog_memory.h"
 
+#include <chrono>
 #include <map>
 
 #include "platform/dialogs/dialog_internal.h"
@@ -75,6 +76,8 @@ const DialogBackend kMemoryBackend = {
     .pickFolder = ScriptedFolderPicker,
     .dialogUnitSize = MemoryDialogUnitSize,
     .paintText = RecordPaintedText,
+    // The driver waits for the calls and runs them: WaitForDialogThreadCall.
+    .callQueued = [](Dialog*) {},
 };
 
 // The control a user could act on now, if it is of one of the kinds.
@@ -101,7 +104,10 @@ Dialog* OpenMemoryDialog(const DialogTemplate& dialogTemplate, const DialogHandl
   return dialog;
 }
 
-void CloseMemoryDialog(Dialog* dialog) { delete Memory(dialog); }
+void CloseMemoryDialog(Dialog* dialog) {
+  CloseDialogThreadCalls(dialog);
+  delete Memory(dialog);
+}
 
 bool MemoryDialogEnded(const Dialog* dialog, int* result) {
   if (dialog->ended) *result = dialog->result;
@@ -194,3 +200,12 @@ std::vector<PaintedText> PaintMemoryDialog(Dialog* dialog) {
 }
 
 bool MemoryDialogNeedsPaint(const Dialog* dialog) { return Memory(dialog)->needsPaint; }
+
+bool WaitForDialogThreadCall(Dialog* dialog, int milliseconds) {
+  DialogThreadCalls& calls = dialog->threadCalls;
+  std::unique_lock lock(calls.mutex);
+  return calls.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                [&calls] { return !calls.queued.empty(); });
+}
+
+void RunDialogThreadCalls(Dialog* dialog) { RunQueuedDialogCalls(dialog); }

@@ -75,6 +75,11 @@ bool PickListRow(Dialog* dialog, int controlId, int index);
 // Delivers the timer once if it is running.
 bool FireTimer(Dialog* dialog, int timerId);
 bool IsTimerRunning(const Dialog* dialog, int timerId, int* periodMilliseconds);
+// Waits up to `milliseconds` for a worker thread's CallOnDialogThread; true
+// when one is waiting. RunDialogThreadCalls then runs what waits, as the
+// desktop's main loop would.
+bool WaitForDialogThreadCall(Dialog* dialog, int milliseconds);
+void RunDialogThreadCalls(Dialog* dialog);
 // Runs the handler's paint callback and returns what it drew.
 std::vector<PaintedText> PaintMemoryDialog(Dialog* dialog);
 // Whether the dialog was invalidated since it was last painted.

@@ -1,7 +1,6 @@
 #include "platform/registry/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <ctime>
 
 #include "platform/registry/registry_document.h"
+#include "platform/system/system.h"
 
 namespace {
 
@@ -120,13 +120,6 @@ bool MoveDamagedFileAside(const std::string& filePath) {
     if (errno != EEXIST) return false;
   }
   return false;
-}
-
-std::string HomeFolder() {
-  const char* home = getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return home;
-  const passwd* user = getpwuid(getuid());
-  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The operating system as the rest of the program sees it: the clock, the time
-// zone and the user's locale.
+// zone, the user's locale and home folder.
 #pragma once
 
 #include <ctime>
+#include <string>
 
 // The process clock. Normally the system's; tests and tools may fix it at a
 // given moment so that everything that asks for "now" sees that moment.
@@ -31,3 +32,7 @@ TimeZoneInformation GetTimeZoneInformationAt(time_t moment);
 // primary language in the low 10 bits, sublanguage in the next 6. A locale the
 // table does not know gives 0x0409 (English, United States).
 unsigned GetThreadLocaleId();
+
+// The user's home folder: HOME, else the password database's entry for the
+// user; empty when neither names one.
+std::string HomeFolder();
