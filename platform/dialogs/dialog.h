@@ -40,6 +40,10 @@ enum ControlStyle : unsigned {
   kStyleVerticalScroll = 1u << 5,
   kStyleAutoHorizontalScroll = 1u << 6,
   kStyleBorder = 1u << 7,
+  // Edit fields that hold a path: their text is the file system's bytes
+  // (UTF-8), never taken through the dialog's code page, so a folder whose
+  // name that code page cannot spell is still written where the user chose.
+  kStyleFileSystemText = 1u << 8,
 };
 
 enum DialogStyle : unsigned {
@@ -242,6 +246,7 @@ struct MessageBoxRequest {
 // the box counts as Cancel, or as No for Yes/No boxes, or as Ok for a lone Ok.
 MessageAnswer ShowMessageBox(Dialog* owner, const MessageBoxRequest& request);
 
-// Lets the user pick a folder; false when cancelled. `folder` is a path in the
-// dialog's code page, without a trailing '/'.
+// Lets the user pick a folder; false when cancelled. `folder` is the path as
+// the file system spells it (for a kStyleFileSystemText field), without a
+// trailing '/'.
 bool PickFolder(Dialog* owner, std::string_view title, std::string* folder);

@@ -96,8 +96,10 @@ void OnEntryChanged(GtkEditable* editable, gpointer data) {
   ControlState* control = SignalControl(data);
   if (control == nullptr) return;
   DesktopDialog* gtk = static_cast<SignalTarget*>(data)->owner;
-  std::string text;
-  const bool storable = Utf8ToDialogText(&gtk->dialog, gtk_entry_get_text(GTK_ENTRY(editable)), &text);
+  const char* typed = gtk_entry_get_text(GTK_ENTRY(editable));
+  std::string text = typed;
+  const bool storable =
+      (control->source->style & kStyleFileSystemText) != 0 || Utf8ToDialogText(&gtk->dialog, typed, &text);
   UserTypedText(&gtk->dialog, control, text, storable);
   QueueCommand(gtk, control->source->id, DialogNotification::EditChanged);
 }
@@ -166,8 +168,18 @@ void FillRows(DesktopDialog* gtk, const ControlState& control, const ControlWidg
   gtk_combo_box_set_active(GTK_COMBO_BOX(combo), control.selection);
 }
 
+// A path is shown as the file system spells it; GTK needs valid UTF-8, which
+// a name in some other encoding gets for display only.
+std::string ShownText(const DesktopDialog* gtk, const ControlState& control) {
+  if (!(control.source->style & kStyleFileSystemText)) return DialogTextToUtf8(&gtk->dialog, control.text);
+  gchar* shown = g_filename_display_name(control.text.c_str());
+  std::string utf8 = shown;
+  g_free(shown);
+  return utf8;
+}
+
 void ShowControlState(DesktopDialog* gtk, const ControlState& control, const ControlWidgets& widgets) {
-  const std::string utf8 = DialogTextToUtf8(&gtk->dialog, control.text);
+  const std::string utf8 = ShownText(gtk, control);
   switch (control.source->kind) {
     case ControlKind::Label: gtk_label_set_text(GTK_LABEL(widgets.outer), utf8.c_str()); break;
     case ControlKind::GroupBox: gtk_frame_set_label(GTK_FRAME(widgets.outer), utf8.c_str()); break;
@@ -522,8 +534,7 @@ bool GtkPickFolder(Dialog* owner, std::string_view title, std::string* folder) {
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
     if (path != nullptr) {
-      std::string text;
-      Utf8ToDialogText(owner, path, &text);
+      std::string text = path;
       if (text.size() > 1 && text.back() == '/') text.pop_back();
       *folder = text;
       picked = true;
