@@ -47,7 +47,7 @@ struct SignalTarget {
   size_t index;
 };
 
-std::string (*g_pictureFile)(int resourceId) = nullptr;
+std::span<const unsigned char> (*g_pictureBytes)(int resourceId) = nullptr;
 
 DesktopDialog* Backend(const Dialog* dialog) { return static_cast<DesktopDialog*>(dialog->backendData); }
 
@@ -285,6 +285,23 @@ void Connect(gpointer instance, const char* signal, GCallback callback, SignalTa
   g_signal_connect_data(instance, signal, callback, target, nullptr, GConnectFlags(0));
 }
 
+// An image that cannot be read shows as an empty picture, as a missing one does.
+GtkWidget* PictureWidget(int resourceId) {
+  const std::span<const unsigned char> bytes =
+      g_pictureBytes != nullptr ? g_pictureBytes(resourceId) : std::span<const unsigned char>();
+  if (bytes.empty()) return gtk_image_new();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GtkWidget* image = nullptr;
+  if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    image = gtk_image_new_from_pixbuf(gdk_pixbuf_loader_get_pixbuf(loader));
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return image != nullptr ? image : gtk_image_new();
+}
+
 ControlWidgets BuildControl(DesktopDialog* gtk, size_t index, SignalTarget* target) {
   const ControlTemplate& source = *gtk->dialog.controls[index].source;
   ControlWidgets widgets;
@@ -352,11 +369,7 @@ ControlWidgets BuildControl(DesktopDialog* gtk, size_t index, SignalTarget* targ
       break;
     }
     case ControlKind::ProgressBar: widgets.outer = gtk_progress_bar_new(); break;
-    case ControlKind::Picture: {
-      const std::string file = g_pictureFile != nullptr ? g_pictureFile(source.resourceId) : std::string();
-      widgets.outer = file.empty() ? gtk_image_new() : gtk_image_new_from_file(file.c_str());
-      break;
-    }
+    case ControlKind::Picture: widgets.outer = PictureWidget(source.resourceId); break;
   }
   return widgets;
 }
@@ -503,7 +516,11 @@ MessageAnswer GtkMessageBox(Dialog* owner, const MessageBoxRequest& request) {
   GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(Backend(owner)->window), GTK_DIALOG_MODAL,
                                           kTypes[static_cast<int>(request.icon)], GTK_BUTTONS_NONE, "%s",
                                           DialogTextToUtf8(owner, request.text).c_str());
-  gtk_window_set_title(GTK_WINDOW(box), DialogTextToUtf8(owner, request.caption).c_str());
+  const std::string caption = DialogTextToUtf8(owner, request.caption);
+  gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+  // A message dialog names itself after its kind ("Information"); a screen
+  // reader should announce the caption the box shows.
+  atk_object_set_name(Accessible(box), caption.c_str());
   std::vector<std::pair<const char*, MessageAnswer>> buttons;
   switch (request.buttons) {
     case MessageButtons::Ok: buttons = {{"_OK", MessageAnswer::Ok}}; break;
@@ -670,7 +687,9 @@ int RunGtkDialogOwned(GtkWindow* owner, const DialogTemplate& dialogTemplate, co
 
 bool InitGtkDialogs(int* argc, char*** argv) { return gtk_init_check(argc, argv); }
 
-void SetDialogPictureFiles(std::string (*pictureFile)(int resourceId)) { g_pictureFile = pictureFile; }
+void SetDialogPictures(std::span<const unsigned char> (*pictureBytes)(int resourceId)) {
+  g_pictureBytes = pictureBytes;
+}
 
 int RunGtkDialog(const DialogTemplate& dialogTemplate, const DialogHandler& handler) {
   return RunGtkDialogOwned(nullptr, dialogTemplate, handler);

@@ -96,9 +96,10 @@ constexpr UiTextRow UI_TEXT_ROWS[] = {
      "В названии есть символы, которые этот список не может сохранить,\n\rместоположение не будет добавлено!"_cp1251},
     {UI_TEXT_ABOUT_TITLE, "About \"Velmora\""_cp1251,
      "О заставке \"Velmora\""_cp1251},
-    {UI_TEXT_ABOUT_MAKER,
-     "Velmora — an astronomy screen saver by the Velmora project"_cp1251,
-     "Velmora — астрономическая заставка от проекта Velmora"_cp1251},
+    // One line of 151 dialog units, under the product's name: longer
+    // wordings were cut off.
+    {UI_TEXT_ABOUT_MAKER, "Made by the Velmora project"_cp1251,
+     "Создана проектом Velmora"_cp1251},
     {UI_TEXT_ABOUT_BUTTON, "About"_cp1251,
      "О программе"_cp1251},
     {UI_TEXT_MOON, "Moon"_cp1251,
