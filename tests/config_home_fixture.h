@@ -32,6 +32,17 @@ class ConfigHomeTest : public ::testing::Test {
   std::string configHome_;
 };
 
+// The settings file as the key chain and its subkey "Setting" leave it, before
+// any value is written.
+inline constexpr char SETTINGS_FILE_WITH_KEYS_ONLY[] =
+    "REGEDIT4\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane]\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora]\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora\\Setting]\n";
+
 // The whole content of a file; nothing when it cannot be read.
 inline std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

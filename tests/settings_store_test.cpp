@@ -32,14 +32,7 @@ TEST_F(SettingsStoreTest, WritesBeforeTheKeyChainExistsAreLostAndLaterOnesPersis
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 
   ASSERT_TRUE(EnsureSettingsKey());
-  EXPECT_EQ(FileText(),
-            "REGEDIT4\n"
-            "\n"
-            "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane]\n"
-            "\n"
-            "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora]\n"
-            "\n"
-            "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora\\Setting]\n");
+  EXPECT_EQ(FileText(), SETTINGS_FILE_WITH_KEYS_ONLY);
   int32_t read = -1;
   EXPECT_FALSE(ReadSettingBytes(SETTINGS_SUBKEY, "Language", &read, sizeof read));
   EXPECT_EQ(read, -1);

@@ -1,0 +1,117 @@
+#include "installer/extract.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+
+#include "installer/file_replace.h"
+#include "installer/installer_templates.h"
+#include "installer/installer_text.h"
+#include "installer/payload.h"
+#include "platform/system/system.h"
+
+namespace {
+
+// The pause before each file, so that the progress bar shows every step.
+constexpr long PAUSE_PER_FILE_NANOSECONDS = 50'000'000;
+
+bool IsDirectory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void PauseBeforeFile() {
+  timespec pause = {0, PAUSE_PER_FILE_NANOSECONDS};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// The number of payload files, as string 104 gives it; 0 when it is no number.
+int PayloadFileCount() {
+  std::string text;
+  if (!LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text)) return 0;
+  int count = 0;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  return count;
+}
+
+// The box for a file that cannot be created: its name, not its path, because
+// the user chose the folder and the name is what tells the files apart.
+void ReportFileNotCreated(Dialog* progressDialog, const std::string& name) {
+  MessageBoxRequest request;
+  request.text = std::string(GetInstallerText(INSTALLER_TEXT_CANNOT_WRITE_FILE)) + " " + name;
+  request.caption = INSTALLER_MESSAGE_CAPTION;
+  request.icon = MessageIcon::None;
+  request.buttons = MessageButtons::Ok;
+  ShowMessageBox(progressDialog, request);
+}
+
+}  // namespace
+
+// Every parent is tried in turn, from the outermost in, and failures on the
+// way are ignored: a parent that exists already fails, and only the last
+// question, whether the folder exists now, decides.
+bool EnsureDirectory(const std::string& folder) {
+  if (folder.size() > MAX_FOLDER_PATH_LENGTH) {
+    std::fprintf(stderr, "The folder path is longer than %zu characters: %s\n", MAX_FOLDER_PATH_LENGTH,
+                 folder.c_str());
+    return false;
+  }
+  if (folder.empty()) return false;
+  if (mkdir(folder.c_str(), 0777) == 0) return true;
+  if (!IsDirectory(folder)) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+      mkdir(folder.substr(0, slash).c_str(), 0777);
+    }
+    mkdir(folder.c_str(), 0777);
+  }
+  return IsDirectory(folder);
+}
+
+std::string SystemProgramDirectory() {
+  const std::string home = HomeFolder();
+  if (home.empty()) return "";
+  const std::string directory = home + "/.local/bin";
+  EnsureDirectory(directory + "/");
+  return directory;
+}
+
+bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
+  if (!EnsureDirectory(state->installFolder)) return false;
+  const int count = PayloadFileCount();
+  if (count <= 0) return true;
+  const int step = (100 + count - 1) / count;
+  int progress = 0;
+  for (int i = 0; i < count; ++i) {
+    PauseBeforeFile();
+    const std::span<const unsigned char> bytes = FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + i);
+    std::string name;
+    if (bytes.empty() || !LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + i, &name)) return false;
+
+    std::string destination;
+    if (i == 0) {
+      const std::string directory = SystemProgramDirectory();
+      if (directory.empty()) {
+        ReportFileNotCreated(progressDialog, name);
+        return false;
+      }
+      destination = directory + "/" + name;
+      state->screenSaverPath = destination;
+    } else {
+      destination = state->installFolder + name;
+    }
+    const FileReplaceResult result = ReplaceFile(destination, bytes, i == 0 ? 0755 : 0644);
+    if (result == FileReplaceResult::NotCreated) {
+      ReportFileNotCreated(progressDialog, name);
+      return false;
+    }
+    if (result == FileReplaceResult::NotWritten) return false;
+
+    progress += step;
+    SetProgressPosition(progressDialog, PROGRESS_BAR, progress);
+  }
+  return true;
+}

@@ -1,0 +1,30 @@
+// Writing the payload out: the screen-saver program into the user's program
+// folder, every other file into the install folder, with the progress dialog
+// advancing one step a file.
+#pragma once
+
+#include <string>
+
+#include "installer/installer_state.h"
+#include "platform/dialogs/dialog.h"
+
+// The longest folder path that EnsureDirectory takes, trailing '/' included.
+inline constexpr size_t MAX_FOLDER_PATH_LENGTH = 263;
+
+// Makes the folder (its path ends in '/') and every parent it lacks, the
+// outermost first. True when the folder exists afterwards. A path longer than
+// MAX_FOLDER_PATH_LENGTH is refused with a line on stderr, and nothing is made.
+bool EnsureDirectory(const std::string& folder);
+
+// ~/.local/bin, where the user's own programs live (made when missing), without
+// a trailing '/'. Empty when no home folder is known.
+std::string SystemProgramDirectory();
+
+// Writes every payload file in turn, each replacing any file of its name as a
+// whole; the program gets mode 0755, the others 0644. Sets the dialog's
+// progress bar (PROGRESS_BAR) after each file and keeps the program's path in
+// state->screenSaverPath. False, leaving the files written so far, when the
+// install folder cannot be made (no message), a file cannot be created there
+// (a "Can't write file NAME" box owned by the dialog) or not written whole (no
+// message).
+bool ExtractPayload(Dialog* progressDialog, InstallerState* state);

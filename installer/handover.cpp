@@ -1,0 +1,333 @@
+#include "installer/handover.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "installer/file_replace.h"
+#include "platform/system/system.h"
+
+extern char** environ;
+
+// The file is an X resource file: "name: value" lines, a line ending in an
+// odd number of backslashes continued on the next, '#' and '!' starting
+// comments. The programs list is one such value whose entries end with the
+// two characters "\n"; an entry reads [-] [visual:] ["pretty name"] command,
+// the '-' marking one the user switched off, and xscreensaver runs the command
+// through /bin/sh. Entries that are only blanks do not count.
+
+namespace {
+
+constexpr char ENTRY_NAME[] = "Velmora";
+constexpr char PROGRAM_FILE_NAME[] = "Velmora.scr";
+
+// A logical line that sets a resource.
+struct ResourceLine {
+  size_t colon;       // the ':' after the resource's name
+  size_t valueStart;  // the value's first character after the blanks
+  size_t end;         // the line feed that ends the logical line, or the text's end
+};
+
+// One entry of the programs list, as positions in the text: its first and
+// one past its last character that are neither blanks nor line continuations.
+struct ProgramEntry {
+  size_t start;
+  size_t end;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+size_t LogicalLineEnd(std::string_view text, size_t start) {
+  size_t searchFrom = start;
+  while (true) {
+    const size_t lineFeed = text.find('\n', searchFrom);
+    if (lineFeed == std::string_view::npos) return text.size();
+    size_t backslashes = 0;
+    while (backslashes < lineFeed && text[lineFeed - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return lineFeed;
+    searchFrom = lineFeed + 1;
+  }
+}
+
+// The last line that sets `name` (written bare or as "*name", as in the
+// app-defaults file): the one that takes effect.
+bool FindResource(std::string_view text, std::string_view name, ResourceLine* found) {
+  bool any = false;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = LogicalLineEnd(text, start);
+    size_t position = start;
+    while (position < end && IsBlank(text[position])) ++position;
+    if (position < end && text[position] == '*') ++position;
+    if (text.substr(position, end - position).starts_with(name)) {
+      position += name.size();
+      while (position < end && IsBlank(text[position])) ++position;
+      if (position < end && text[position] == ':') {
+        size_t valueStart = position + 1;
+        while (valueStart < end && IsBlank(text[valueStart])) ++valueStart;
+        *found = {position, valueStart, end};
+        any = true;
+      }
+    }
+    start = end + 1;
+  }
+  return any;
+}
+
+// The entry's text as xscreensaver reads it: without line continuations.
+std::string EntryText(std::string_view text, const ProgramEntry& entry) {
+  std::string joined;
+  for (size_t i = entry.start; i < entry.end; ++i) {
+    if (text[i] == '\\' && i + 1 < entry.end && text[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    joined.push_back(text[i]);
+  }
+  return joined;
+}
+
+// Every entry of the list with something in it, in order; and whether the
+// last one lacks its closing "\n".
+std::vector<ProgramEntry> ProgramEntries(std::string_view text, const ResourceLine& list, bool* lastUnterminated) {
+  std::vector<ProgramEntry> entries;
+  *lastUnterminated = false;
+  // Inside the logical line every line feed follows its continuation
+  // backslash, and the scan below never splits the two.
+  auto addEntry = [&](size_t start, size_t end, bool terminated) {
+    while (start < end) {
+      if (IsBlank(text[start])) {
+        start += 1;
+      } else if (text[start] == '\\' && start + 1 < end && text[start + 1] == '\n') {
+        start += 2;
+      } else {
+        break;
+      }
+    }
+    while (end > start) {
+      if (IsBlank(text[end - 1])) {
+        end -= 1;
+      } else if (text[end - 1] == '\n' && end - start >= 2) {
+        end -= 2;
+      } else {
+        break;
+      }
+    }
+    if (start < end) entries.push_back({start, end});
+    *lastUnterminated = !terminated && start < end;
+  };
+  size_t entryStart = list.valueStart;
+  size_t position = list.valueStart;
+  while (position < list.end) {
+    if (text[position] != '\\' || position + 1 >= list.end) {
+      ++position;
+      continue;
+    }
+    if (text[position + 1] == 'n') {
+      addEntry(entryStart, position, true);
+      entryStart = position + 2;
+    }
+    position += 2;
+  }
+  addEntry(entryStart, list.end, false);
+  return entries;
+}
+
+std::string_view TrimmedLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// Ours when it carries our name, or when its command starts a Velmora.scr,
+// quoted or not, wherever it lies.
+bool IsVelmoraEntry(std::string_view entry) {
+  entry = TrimmedLeft(entry);
+  if (entry.starts_with('-')) entry = TrimmedLeft(entry.substr(1));
+  const std::string_view firstWord = entry.substr(0, entry.find_first_of(" \t"));
+  if (firstWord.ends_with(':') && !firstWord.starts_with('"')) entry = TrimmedLeft(entry.substr(firstWord.size()));
+  if (entry.starts_with('"')) {
+    const size_t closingQuote = entry.find('"', 1);
+    if (closingQuote == std::string_view::npos) return false;
+    if (entry.substr(1, closingQuote - 1) == ENTRY_NAME) return true;
+    entry = TrimmedLeft(entry.substr(closingQuote + 1));
+  }
+  std::string program;
+  for (const char c : entry.substr(0, entry.find_first_of(" \t"))) {
+    if (c != '\'' && c != '"') program.push_back(c);
+  }
+  return program == PROGRAM_FILE_NAME || program.ends_with(std::string("/") + PROGRAM_FILE_NAME);
+}
+
+// Our entry, the path in single quotes for /bin/sh; a quote within it closes
+// them, stands in double quotes and opens them again. A backslash or a control
+// character cannot be written safely: the file's own syntax reads "\n" and a
+// line's final backslash before the shell sees the command.
+bool VelmoraEntry(const std::string& programPath, std::string* entry) {
+  std::string quoted = "'";
+  for (const char c : programPath) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+  }
+  quoted += "'";
+  *entry = std::string("GL: \"") + ENTRY_NAME + "\"  " + quoted + " --root";
+  return true;
+}
+
+// Sets the value of the resource to `value`, or adds a line for it at the end
+// of the text, which ends in a line feed.
+void SetResourceValue(std::string* text, std::string_view name, const std::string& value) {
+  ResourceLine line;
+  if (FindResource(*text, name, &line)) {
+    text->replace(line.valueStart, line.end - line.valueStart, value);
+    return;
+  }
+  *text += std::string(name) + ":\t" + value + "\n";
+}
+
+bool ReadFileText(const std::string& path, std::string* text, mode_t* mode) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  if (fstat(fd, &status) == 0) *mode = status.st_mode & 07777;
+  text->clear();
+  char buffer[65536];
+  ssize_t count;
+  while ((count = read(fd, buffer, sizeof buffer)) != 0) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int readError = errno;
+      close(fd);
+      errno = readError;
+      return false;
+    }
+    text->append(buffer, static_cast<size_t>(count));
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool AddVelmoraToXScreenSaverText(std::string* text, std::string_view systemDefaults,
+                                  const std::string& programPath) {
+  std::string entry;
+  if (!VelmoraEntry(programPath, &entry)) return false;
+  // A last line without its line feed gets one, so that lines can follow
+  // it and a backslash ending it cannot swallow what follows.
+  std::string result = *text;
+  if (!result.empty() && result.back() != '\n') result.push_back('\n');
+  ResourceLine list;
+  if (!FindResource(result, "programs", &list)) {
+    ResourceLine defaultList;
+    const bool hasDefaults = FindResource(systemDefaults, "programs", &defaultList);
+    result += "programs:";
+    if (hasDefaults) result += systemDefaults.substr(defaultList.colon + 1, defaultList.end - defaultList.colon - 1);
+    result += "\n";
+    FindResource(result, "programs", &list);
+  }
+
+  bool lastUnterminated = false;
+  const std::vector<ProgramEntry> entries = ProgramEntries(result, list, &lastUnterminated);
+  size_t selected = entries.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (IsVelmoraEntry(EntryText(result, entries[i]))) {
+      selected = i;
+      break;
+    }
+  }
+  if (selected < entries.size()) {
+    result.replace(entries[selected].start, entries[selected].end - entries[selected].start, entry);
+  } else {
+    // A new line of its own at the end of the list, continuing the line
+    // before; a list whose last line continues to the end of the file has
+    // no line feed of its own to end ours.
+    const bool lineBreakNeeded = lastUnterminated || result[list.end - 1] != '\n';
+    const bool endsTheFile = list.end == result.size();
+    result.insert(list.end, std::string(lastUnterminated ? "\\n" : "") + (lineBreakNeeded ? "\\\n" : "") + "  " +
+                                entry + " \\n" + (endsTheFile ? "\n" : ""));
+  }
+  SetResourceValue(&result, "mode", "one");
+  SetResourceValue(&result, "selected", std::to_string(selected));
+  *text = result;
+  return true;
+}
+
+bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string& systemDefaultsFile,
+                                  const std::string& programPath) {
+  std::string target = userFile;
+  if (char* resolved = realpath(userFile.c_str(), nullptr)) {
+    target = resolved;
+    free(resolved);
+  }
+  std::string text;
+  mode_t mode = 0644;
+  const bool existed = ReadFileText(target, &text, &mode);
+  if (!existed && errno != ENOENT) {
+    std::fprintf(stderr, "Cannot read %s: %s\n", target.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::string systemDefaults;
+  mode_t unusedMode;
+  if (!systemDefaultsFile.empty()) ReadFileText(systemDefaultsFile, &systemDefaults, &unusedMode);
+
+  const std::string original = text;
+  if (!AddVelmoraToXScreenSaverText(&text, systemDefaults, programPath)) {
+    std::fprintf(stderr, "Cannot name %s in %s: a backslash or a control character in the path\n",
+                 programPath.c_str(), target.c_str());
+    return false;
+  }
+  if (existed && text == original) return true;
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  if (ReplaceFile(target, bytes, mode) != FileReplaceResult::Replaced) {
+    std::fprintf(stderr, "Cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool StartXScreenSaverSettings() {
+  // Without a display it could only fail, as in an unattended installation
+  // on a server.
+  const char* display = getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return false;
+  for (const char* program : {"xscreensaver-settings", "xscreensaver-demo"}) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned == 0) {
+      // Reaped whenever it ends; should the installer end first, the system
+      // adopts it.
+      std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HandOverToXScreenSaver(const InstallerState& state) {
+  const std::string home = HomeFolder();
+  if (home.empty()) return false;
+  std::string systemDefaultsFile;
+  for (const char* candidate : XSCREENSAVER_SYSTEM_DEFAULTS_FILES) {
+    if (access(candidate, R_OK) == 0) {
+      systemDefaultsFile = candidate;
+      break;
+    }
+  }
+  if (!AddVelmoraToXScreenSaverFile(home + "/.xscreensaver", systemDefaultsFile, state.screenSaverPath)) return false;
+  StartXScreenSaverSettings();
+  return true;
+}

@@ -1,0 +1,20 @@
+// The installer's per-process record: what the wizard chose and what the
+// steps after it found. The dialog thread writes it; the conversion worker
+// only reads it, after the extraction has finished.
+#pragma once
+
+#include <string>
+
+enum InstallerLanguage : unsigned {
+  INSTALLER_ENGLISH = 0,
+  INSTALLER_RUSSIAN = 1,
+};
+
+struct InstallerState {
+  InstallerLanguage language = INSTALLER_ENGLISH;
+  // Where the data files go; ends in '/' once the user pressed Install.
+  std::string installFolder;
+  // Where the screen-saver program was written (set by the extraction).
+  std::string screenSaverPath;
+  bool extractionSucceeded = false;
+};

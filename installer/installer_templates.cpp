@@ -1,0 +1,49 @@
+#include "installer/installer_templates.h"
+
+namespace {
+
+constexpr ControlTemplate kMainControls[] = {
+    {MAIN_INSTALL_BUTTON, ControlKind::PushButton, {224, 133, 50, 14}, kStyleDefaultButton, "Install"},
+    {MAIN_CANCEL_BUTTON, ControlKind::PushButton, {169, 133, 50, 14}, 0, "Cancel"},
+    {MAIN_FOLDER_FIELD, ControlKind::EditField, {7, 111, 231, 14},
+     kStyleAutoHorizontalScroll | kStyleBorder | kStyleFileSystemText, ""},
+    {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {240, 111, 34, 14}, kStyleFlat, "Browse"},
+    {MAIN_LANGUAGE_LIST, ControlKind::DropDownList, {220, 7, 54, 77}, kStyleSorted, ""},
+    {MAIN_PICTURE, ControlKind::Picture, {7, 7, 60, 55}, 0, "", kProductPictureId},
+    {MAIN_MAKER_LABEL, ControlKind::Label, {7, 137, 159, 8}, 0, ""},
+    {MAIN_FOLDER_LABEL, ControlKind::Label, {7, 98, 259, 8}, 0, ""},
+    {MAIN_VERSION_LABEL, ControlKind::Label, {7, 82, 267, 8}, 0, ""},
+    {MAIN_LANGUAGE_LABEL, ControlKind::Label, {114, 9, 102, 8}, kStyleAlignRight, "Language"},
+};
+
+constexpr DialogTemplate kMainDialog = {
+    .id = kMainDialogId,
+    .rect = {0, 0, 281, 154},
+    .style = kDialogCentred | kDialogOnTaskbar,
+    .caption = "Setup",
+    .fontFace = "MS Shell Dlg",
+    .fontPoints = 8,
+    .controls = kMainControls,
+};
+
+constexpr ControlTemplate kProgressControls[] = {
+    {PROGRESS_CANCEL_BUTTON, ControlKind::PushButton, {171, 7, 50, 14}, 0, "Cancel"},
+    {PROGRESS_TEXT, ControlKind::Label, {47, 15, 117, 8}, 0, ""},
+    {kUnnamedControl, ControlKind::Picture, {7, 7, 20, 20}, 0, "", kInstallerIconId},
+    {PROGRESS_BAR, ControlKind::ProgressBar, {7, 38, 214, 11}, kStyleBorder, ""},
+};
+
+constexpr DialogTemplate kProgressDialog = {
+    .id = kProgressDialogId,
+    .rect = {0, 0, 228, 65},
+    .style = kDialogCentred | kDialogOnTaskbar,
+    .caption = "Setup",
+    .fontFace = "MS Shell Dlg",
+    .fontPoints = 8,
+    .controls = kProgressControls,
+};
+
+}  // namespace
+
+const DialogTemplate& MainDialogTemplate() { return kMainDialog; }
+const DialogTemplate& ProgressDialogTemplate() { return kProgressDialog; }

@@ -1,0 +1,82 @@
+#include "installer/installer_text.h"
+
+#include <cstring>
+
+#include "common/codepage.h"
+#include "screensaver/app/maker.h"
+
+InstallerTextTable installerTextTable = {{}, INSTALLER_TEXT_RUSSIAN};
+char installerTextScratch[INSTALLER_TEXT_SCRATCH_SIZE] = {};
+
+namespace {
+
+struct InstallerTextRow {
+  int key;
+  const char* english;
+  const char* russian;
+};
+
+// Written in UTF-8, stored in the program as Windows-1251. Messages break
+// lines with "\n\r", in that order, as the dialogs have always shown them.
+constexpr InstallerTextRow INSTALLER_TEXT_ROWS[] = {
+    {INSTALLER_TEXT_CANCEL, "Cancel"_cp1251,
+     "Отмена"_cp1251},
+    {INSTALLER_TEXT_VERSION, "version 1.0     FreeWare"_cp1251,
+     "Версия 1.0   Распостраняется свободно"_cp1251},
+    {INSTALLER_TEXT_BROWSE, "Browse"_cp1251,
+     "Сменить"_cp1251},
+    {INSTALLER_TEXT_INSTALL, "Install"_cp1251,
+     "Установить"_cp1251},
+    {INSTALLER_TEXT_LANGUAGE, "Language"_cp1251,
+     "Язык"_cp1251},
+    {INSTALLER_TEXT_CAPTION, "Setup - Velmora 3D Screensaver"_cp1251,
+     "Установка заставки Velmora 3D"_cp1251},
+    {INSTALLER_TEXT_WELCOME, "Welcome to Velmora 3D Setup program."_cp1251,
+     "Добро пожаловать в программу\n\rустановки Velmora 3D"_cp1251},
+    {INSTALLER_TEXT_FOLDER_LABEL, "Setup will install Velmora 3D in the following folder:"_cp1251,
+     "Заставка будет установлена в следующий каталог:"_cp1251},
+    {INSTALLER_TEXT_CANCEL_QUESTION, "Setup is not complete.\n\rYou really want to exit Setup?"_cp1251,
+     "Вы действительно хотите прервать установку программы?"_cp1251},
+    {INSTALLER_TEXT_MAKER, "© 2026 the Velmora project, " VELMORA_MAKER_DOMAIN ""_cp1251,
+     "© 2026 проект Velmora, " VELMORA_MAKER_DOMAIN ""_cp1251},
+    {INSTALLER_TEXT_COPYING, "Copying of files"_cp1251,
+     "Копирование файлов"_cp1251},
+    {INSTALLER_TEXT_UNPACKING, "Unpacking of pictures..."_cp1251,
+     "Распаковка изображений..."_cp1251},
+    {INSTALLER_TEXT_FOLDER_PICKER_TITLE, "Select a folder in the list below, then click OK"_cp1251,
+     "Выберите каталог для установки"_cp1251},
+    {INSTALLER_TEXT_CANNOT_WRITE_FILE, "Can't write file"_cp1251,
+     "Невозможно записать файл"_cp1251},
+    {INSTALLER_TEXT_SETUP_NOT_COMPLETE, "Setup is not complete"_cp1251,
+     "Установка программы не была завершена"_cp1251},
+    {INSTALLER_TEXT_SETUP_INTERRUPTED, "Setup is interrupted"_cp1251,
+     "Установка программы была прервана"_cp1251},
+    {INSTALLER_TEXT_SETUP_COMPLETE, "Setup is complete"_cp1251,
+     "Установка программы завершена"_cp1251},
+    {INSTALLER_TEXT_FOLDER_TOO_LONG, "The folder path is too long.\n\rPlease choose a shorter one."_cp1251,
+     "Слишком длинный путь к каталогу.\n\rВыберите более короткий."_cp1251},
+};
+
+}  // namespace
+
+// The texts are constants of the program, so the slots point at them rather
+// than holding copies.
+void BuildInstallerTextTable() {
+  for (const char*& slot : installerTextTable.slots) slot = nullptr;
+  for (const InstallerTextRow& row : INSTALLER_TEXT_ROWS) {
+    installerTextTable.slots[row.key + INSTALLER_TEXT_ENGLISH] = row.english;
+    installerTextTable.slots[row.key + INSTALLER_TEXT_RUSSIAN] = row.russian;
+  }
+}
+
+void SelectInstallerTextLanguage(InstallerLanguage language) {
+  installerTextTable.languageOffset = language == INSTALLER_RUSSIAN ? INSTALLER_TEXT_RUSSIAN : INSTALLER_TEXT_ENGLISH;
+}
+
+const char* GetInstallerText(int key) {
+  memset(installerTextScratch, 0, sizeof installerTextScratch);
+  const bool knownKey = key >= 0 && key < INSTALLER_TEXT_KEY_COUNT;
+  const char* text = knownKey ? installerTextTable.slots[key + installerTextTable.languageOffset] : nullptr;
+  if (text != nullptr) memcpy(installerTextScratch, text, strnlen(text, sizeof installerTextScratch - 1));
+  return installerTextScratch;
+}

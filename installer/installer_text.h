@@ -1,0 +1,61 @@
+// Every text the installer shows, in English and in Russian, as Windows-1251
+// bytes looked up by key. The table has the shape of the screen saver's own:
+// slot = key + language offset.
+#pragma once
+
+#include <cstddef>
+
+#include "installer/installer_state.h"
+
+enum InstallerTextKey : int {
+  INSTALLER_TEXT_CANCEL = 1,
+  INSTALLER_TEXT_VERSION = 5,
+  INSTALLER_TEXT_BROWSE = 6,
+  INSTALLER_TEXT_INSTALL = 7,
+  INSTALLER_TEXT_LANGUAGE = 8,
+  INSTALLER_TEXT_CAPTION = 9,               // the caption of both dialogs
+  INSTALLER_TEXT_WELCOME = 10,              // painted by the main dialog
+  INSTALLER_TEXT_FOLDER_LABEL = 11,
+  INSTALLER_TEXT_CANCEL_QUESTION = 12,
+  INSTALLER_TEXT_MAKER = 13,
+  INSTALLER_TEXT_COPYING = 14,
+  INSTALLER_TEXT_UNPACKING = 15,
+  INSTALLER_TEXT_FOLDER_PICKER_TITLE = 16,
+  INSTALLER_TEXT_CANNOT_WRITE_FILE = 17,    // followed by a space and the file's name
+  INSTALLER_TEXT_SETUP_NOT_COMPLETE = 20,
+  INSTALLER_TEXT_SETUP_INTERRUPTED = 21,
+  INSTALLER_TEXT_SETUP_COMPLETE = 22,
+  INSTALLER_TEXT_FOLDER_TOO_LONG = 23,      // a typed folder the folder creation cannot take
+};
+
+inline constexpr int INSTALLER_TEXT_KEY_COUNT = 100;
+
+// Language offsets: slot = key + offset.
+inline constexpr int INSTALLER_TEXT_RUSSIAN = 0;
+inline constexpr int INSTALLER_TEXT_ENGLISH = 100;
+
+// The caption of every message box the installer shows, in either language.
+inline constexpr char INSTALLER_MESSAGE_CAPTION[] = "Velmora 3D";
+
+struct InstallerTextTable {
+  const char* slots[2 * INSTALLER_TEXT_KEY_COUNT];  // null where there is no text
+  int languageOffset;                               // INSTALLER_TEXT_RUSSIAN until a language is chosen
+};
+
+extern InstallerTextTable installerTextTable;
+
+// Where a looked-up text is handed out; it holds one text at a time.
+inline constexpr size_t INSTALLER_TEXT_SCRATCH_SIZE = 400;
+extern char installerTextScratch[INSTALLER_TEXT_SCRATCH_SIZE];
+
+// Fills every slot anew (the main dialog calls it each time it opens). The
+// language chosen stays as it was.
+void BuildInstallerTextTable();
+
+// Chooses the language of the look-ups that follow.
+void SelectInstallerTextLanguage(InstallerLanguage language);
+
+// Copies the key's text in the current language into installerTextScratch,
+// cut to fit and terminated, and returns the scratch buffer. A key without a
+// text, or outside 0..99, gives the empty text.
+const char* GetInstallerText(int key);

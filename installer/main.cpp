@@ -1,0 +1,87 @@
+// setup_velmora: installs the screen saver for the user who runs it, through
+// its two dialogs, or with --unattended without any.
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "installer/installer_templates.h"
+#include "installer/payload.h"
+#include "installer/unattended.h"
+#include "installer/wizard.h"
+#include "platform/dialogs/dialog_gtk.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+void PrintUsage(FILE* stream) {
+  std::fprintf(stream,
+               "usage: setup_velmora                 install through the setup dialogs\n"
+               "       setup_velmora --unattended --folder DIR [--language en|ru]\n"
+               "                                     install into DIR without dialogs\n");
+}
+
+struct Options {
+  bool unattended = false;
+  bool help = false;
+  std::string folder;
+  bool folderGiven = false;
+  InstallerLanguage language = INSTALLER_ENGLISH;
+};
+
+// False, with the reason on stderr, for anything it does not know.
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (std::strcmp(option, "--unattended") == 0) {
+      options->unattended = true;
+    } else if (std::strcmp(option, "--help") == 0) {
+      options->help = true;
+    } else if (std::strcmp(option, "--folder") == 0 && value != nullptr && value[0] != '\0') {
+      options->folder = value;
+      options->folderGiven = true;
+      ++i;
+    } else if (std::strcmp(option, "--language") == 0 && value != nullptr &&
+               (std::strcmp(value, "en") == 0 || std::strcmp(value, "ru") == 0)) {
+      options->language = std::strcmp(value, "ru") == 0 ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH;
+      ++i;
+    } else {
+      std::fprintf(stderr, "setup_velmora: unknown option or missing value: %s\n", option);
+      return false;
+    }
+  }
+  if (options->unattended != options->folderGiven) {
+    std::fprintf(stderr, "setup_velmora: --unattended and --folder go together\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    PrintUsage(stderr);
+    return EXIT_USAGE;
+  }
+  if (options.help) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (options.unattended) return RunUnattendedInstall(options.folder, options.language) ? 0 : 1;
+
+  if (!InitGtkDialogs(&argc, &argv)) {
+    std::fprintf(stderr, "setup_velmora: no display; use --unattended --folder DIR to install without one\n");
+    return 1;
+  }
+  SetDialogPictures(FindInstallerPicture);
+  InstallerRun run;
+  if (RunGtkDialog(MainDialogTemplate(), MainDialogHandler(&run)) == MAIN_INSTALL_BUTTON) {
+    RunGtkDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run));
+    FinishInstallerRun(&run);
+  }
+  return 0;
+}

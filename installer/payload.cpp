@@ -1,0 +1,58 @@
+#include "installer/payload.h"
+
+// Start and end of each embedded file, placed by the payload's assembler
+// source in the order of the table below.
+extern "C" {
+extern const unsigned char velmora_payload_0_start[], velmora_payload_0_end[];
+extern const unsigned char velmora_payload_1_start[], velmora_payload_1_end[];
+extern const unsigned char velmora_payload_2_start[], velmora_payload_2_end[];
+extern const unsigned char velmora_payload_3_start[], velmora_payload_3_end[];
+extern const unsigned char velmora_payload_4_start[], velmora_payload_4_end[];
+extern const unsigned char velmora_payload_5_start[], velmora_payload_5_end[];
+extern const unsigned char velmora_payload_6_start[], velmora_payload_6_end[];
+extern const unsigned char velmora_payload_7_start[], velmora_payload_7_end[];
+extern const unsigned char velmora_payload_8_start[], velmora_payload_8_end[];
+extern const unsigned char velmora_payload_9_start[], velmora_payload_9_end[];
+}
+
+namespace {
+
+struct PayloadFile {
+  const char* name;
+  const unsigned char* start;
+  const unsigned char* end;
+};
+
+const PayloadFile PAYLOAD_FILES[] = {
+    {"Velmora.scr", velmora_payload_0_start, velmora_payload_0_end},
+    {"town_en", velmora_payload_1_start, velmora_payload_1_end},
+    {"town_ru", velmora_payload_2_start, velmora_payload_2_end},
+    {"earth.jpg", velmora_payload_3_start, velmora_payload_3_end},
+    {"clouds.jpg", velmora_payload_4_start, velmora_payload_4_end},
+    {"earth_small.jpg", velmora_payload_5_start, velmora_payload_5_end},
+    {"clouds_small.jpg", velmora_payload_6_start, velmora_payload_6_end},
+    {"readme.txt", velmora_payload_7_start, velmora_payload_7_end},
+    {"readme_ru.txt", velmora_payload_8_start, velmora_payload_8_end},
+    {"license.txt", velmora_payload_9_start, velmora_payload_9_end},
+};
+
+constexpr int PAYLOAD_FILE_COUNT = sizeof PAYLOAD_FILES / sizeof PAYLOAD_FILES[0];
+
+}  // namespace
+
+std::span<const unsigned char> FindPayloadResource(int id) {
+  const int index = id - PAYLOAD_FIRST_RESOURCE_ID;
+  if (index < 0 || index >= PAYLOAD_FILE_COUNT) return {};
+  return {PAYLOAD_FILES[index].start, PAYLOAD_FILES[index].end};
+}
+
+bool LoadInstallerString(int id, std::string* text) {
+  if (id == PAYLOAD_COUNT_STRING_ID) {
+    *text = std::to_string(PAYLOAD_FILE_COUNT);
+    return true;
+  }
+  const int index = id - PAYLOAD_FIRST_NAME_STRING_ID;
+  if (index < 0 || index >= PAYLOAD_FILE_COUNT) return false;
+  *text = PAYLOAD_FILES[index].name;
+  return true;
+}

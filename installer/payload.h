@@ -1,0 +1,21 @@
+// What the installer carries inside itself: the files it installs, linked in
+// at build time, and the strings that count and name them.
+//
+// Payload file i has the resource id PAYLOAD_FIRST_RESOURCE_ID + i and its name
+// in string PAYLOAD_FIRST_NAME_STRING_ID + i; string PAYLOAD_COUNT_STRING_ID
+// holds how many there are, in decimal. File 0 is the screen-saver program.
+#pragma once
+
+#include <span>
+#include <string>
+
+inline constexpr int PAYLOAD_COUNT_STRING_ID = 104;
+inline constexpr int PAYLOAD_FIRST_RESOURCE_ID = 144;
+inline constexpr int PAYLOAD_FIRST_NAME_STRING_ID = 200;
+
+// The bytes of the payload resource with that id; empty when there is none.
+std::span<const unsigned char> FindPayloadResource(int id);
+
+// Replaces *text with the string of that id. False, with *text untouched, when
+// there is none.
+bool LoadInstallerString(int id, std::string* text);

@@ -1,0 +1,14 @@
+// The settings the installer leaves for the screen saver: where its textures
+// and city files are, the language it starts in, and the stars and the text
+// panel switched on.
+#pragma once
+
+#include "installer/installer_state.h"
+
+// Creates the settings key and its subkey "Setting", then writes, in this
+// order, "textures00".."textures03", "places00", "places01" (the paths in the
+// install folder, as strings), "Language" (4 bytes, 0 English, 1 Russian),
+// "ShowStar" and "ShowText" (1 byte, 1). Every other value keeps what it has.
+// False, with nothing written, when the key cannot be created; the results of
+// the single writes are not looked at.
+bool WriteInstallerSettings(const InstallerState& state);

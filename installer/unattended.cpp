@@ -1,0 +1,82 @@
+#include "installer/unattended.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/crt_locale.h"
+#include "installer/extract.h"
+#include "installer/installer_templates.h"
+#include "installer/installer_text.h"
+#include "installer/wizard.h"
+#include "platform/dialogs/dialog_memory.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+// How long the driver waits for the worker before it moves the bar on, as the
+// desktop's timer would.
+constexpr int WORKER_WAIT_MILLISECONDS = 100;
+
+void PrintText(const std::string& text) {
+  std::string utf8;
+  CodePageToUtf8(WINDOWS_1251, text, &utf8);
+  std::printf("%s\n", utf8.c_str());
+  std::fflush(stdout);
+}
+
+// Prints what the dialog showed since the last call: each new progress text,
+// the bar's steps while files are copied (not its running round while the
+// textures are converted) and every message box, in the order they came.
+void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
+  const std::vector<DialogCall>& calls = MemoryDialogCalls(dialog);
+  for (; *seen < calls.size(); ++*seen) {
+    const DialogCall& call = calls[*seen];
+    if ((call.function == "SetItemText" && call.controlId == PROGRESS_TEXT) || call.function == "ShowMessageBox") {
+      PrintText(call.text);
+    } else if (copying && call.function == "SetProgressPosition" && call.controlId == PROGRESS_BAR && call.number > 0) {
+      std::printf("  %d%%\n", call.number);
+    }
+  }
+}
+
+}  // namespace
+
+bool RunUnattendedInstall(const std::string& folder, InstallerLanguage language) {
+  if (folder.size() > MAX_TYPED_FOLDER_LENGTH) {
+    std::fprintf(stderr, "setup_velmora: the folder path is longer than %zu characters\n", MAX_TYPED_FOLDER_LENGTH);
+    return false;
+  }
+  InstallerRun run;
+  run.state.language = language;
+  run.state.installFolder = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+  BuildInstallerTextTable();
+  SelectInstallerTextLanguage(language);
+  SetCrtLocale(language == INSTALLER_RUSSIAN ? "Russian" : "English");
+
+  MemoryDialogScript script;
+  Dialog* dialog = OpenMemoryDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run), &script);
+  size_t seen = 0;
+  int ended = 0;
+  while (!MemoryDialogEnded(dialog, &ended)) {
+    PrintNews(dialog, false, &seen);
+    if (FireTimer(dialog, TIMER_EXTRACT)) {
+      PrintNews(dialog, true, &seen);
+      continue;
+    }
+    if (FireTimer(dialog, TIMER_START_CONVERSION)) continue;
+    if (WaitForDialogThreadCall(dialog, WORKER_WAIT_MILLISECONDS)) {
+      RunDialogThreadCalls(dialog);
+      continue;
+    }
+    if (FireTimer(dialog, TIMER_PROGRESS_RUNS_ROUND)) continue;
+    // No step is pending: the settings could not be written, and the dialog
+    // waits for the user to cancel.
+    std::fprintf(stderr, "setup_velmora: cannot write the settings file %s\n", RegistryFilePath().c_str());
+    PressEscape(dialog);
+  }
+  PrintNews(dialog, false, &seen);
+  CloseMemoryDialog(dialog);
+  FinishInstallerRun(&run);
+  return run.outcome == InstallerOutcome::Complete;
+}

@@ -1,0 +1,12 @@
+// Installing without a display or questions: the progress dialog's sequence
+// run on the backend without a display, its texts and messages printed.
+#pragma once
+
+#include <string>
+
+#include "installer/installer_state.h"
+
+// Installs into `folder` in `language`, printing the progress texts and the
+// final message on stdout and problems on stderr. True only when the
+// installation is complete.
+bool RunUnattendedInstall(const std::string& folder, InstallerLanguage language);

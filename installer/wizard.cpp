@@ -1,0 +1,283 @@
+#include "installer/wizard.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/crt_locale.h"
+#include "installer/extract.h"
+#include "installer/handover.h"
+#include "installer/installer_templates.h"
+#include "installer/installer_text.h"
+#include "installer/registration.h"
+#include "installer/texture_convert.h"
+#include "platform/system/system.h"
+
+namespace {
+
+constexpr unsigned RUSSIAN_READING_LANGUAGES[] = {
+    0x19,  // Russian
+    0x22,  // Ukrainian
+    0x23,  // Belarusian
+    0x27,  // Lithuanian
+    0x3F,  // Kazakh
+    0x40,  // Kyrgyz
+    0x43,  // Uzbek
+};
+constexpr unsigned PRIMARY_LANGUAGE_MASK = 0x3FF;
+
+constexpr int LANGUAGE_ROW_ENGLISH = 0;
+constexpr int LANGUAGE_ROW_RUSSIAN = 1;
+
+constexpr int PROGRESS_RANGE_MAXIMUM = 100;
+constexpr int PROGRESS_ROUND_STEP = 2;
+constexpr int EXTRACT_DELAY_MILLISECONDS = 10;
+constexpr int START_CONVERSION_DELAY_MILLISECONDS = 1;
+constexpr int PROGRESS_ROUND_PERIOD_MILLISECONDS = 100;
+
+// The welcome text's font: 14 pixels high, semi-bold.
+const PaintFont WELCOME_FONT = {"Sans Serif", 14, 600};
+constexpr int WELCOME_GAP_PIXELS = 3;
+
+MessageAnswer ShowInstallerMessage(Dialog* dialog, int key, MessageIcon icon,
+                                   MessageButtons buttons = MessageButtons::Ok, int defaultButton = 0) {
+  MessageBoxRequest request;
+  request.text = GetInstallerText(key);
+  request.caption = INSTALLER_MESSAGE_CAPTION;
+  request.icon = icon;
+  request.buttons = buttons;
+  request.defaultButton = defaultButton;
+  request.topmost = true;
+  return ShowMessageBox(dialog, request);
+}
+
+void SetItemInstallerText(Dialog* dialog, int controlId, int key) { SetItemText(dialog, controlId, GetInstallerText(key)); }
+
+// ---------------------------------------------------------------- main dialog
+
+void ApplyLanguage(Dialog* dialog, InstallerRun* run) {
+  const int row = GetListSelection(dialog, MAIN_LANGUAGE_LIST);
+  if (row == LANGUAGE_ROW_ENGLISH || row == LANGUAGE_ROW_RUSSIAN) {
+    run->state.language = row == LANGUAGE_ROW_RUSSIAN ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH;
+    SetCrtLocale(row == LANGUAGE_ROW_RUSSIAN ? "Russian" : "English");
+  }
+  SelectInstallerTextLanguage(run->state.language);
+  SetDialogTitle(dialog, GetInstallerText(INSTALLER_TEXT_CAPTION));
+  SetItemInstallerText(dialog, MAIN_CANCEL_BUTTON, INSTALLER_TEXT_CANCEL);
+  SetItemInstallerText(dialog, MAIN_INSTALL_BUTTON, INSTALLER_TEXT_INSTALL);
+  SetItemInstallerText(dialog, MAIN_MAKER_LABEL, INSTALLER_TEXT_MAKER);
+  SetItemInstallerText(dialog, MAIN_BROWSE_BUTTON, INSTALLER_TEXT_BROWSE);
+  SetItemInstallerText(dialog, MAIN_FOLDER_LABEL, INSTALLER_TEXT_FOLDER_LABEL);
+  SetItemInstallerText(dialog, MAIN_VERSION_LABEL, INSTALLER_TEXT_VERSION);
+  SetItemInstallerText(dialog, MAIN_LANGUAGE_LABEL, INSTALLER_TEXT_LANGUAGE);
+  run->welcomeText = GetInstallerText(INSTALLER_TEXT_WELCOME);
+  InvalidateDialog(dialog);
+}
+
+void InitMainDialog(Dialog* dialog, void* context) {
+  InstallerRun* run = static_cast<InstallerRun*>(context);
+  BuildInstallerTextTable();
+  AddListItem(dialog, MAIN_LANGUAGE_LIST, "English");
+  AddListItem(dialog, MAIN_LANGUAGE_LIST, "Russian");
+  const unsigned localeId = GetThreadLocaleId();
+  SelectListItem(dialog, MAIN_LANGUAGE_LIST, PrefersRussian(localeId) ? LANGUAGE_ROW_RUSSIAN : LANGUAGE_ROW_ENGLISH);
+  SetCrtLocale("English");
+  SetCrtLocale(CrtLocaleNameForLocaleId(localeId));
+  ApplyLanguage(dialog, run);
+  SetItemText(dialog, MAIN_FOLDER_FIELD, DefaultInstallFolder());
+}
+
+// The two lines of the Russian welcome start higher, so that both stay
+// beside the picture.
+void PaintMainDialog(Dialog* dialog, void* context, DialogPaint* paint) {
+  const InstallerRun* run = static_cast<const InstallerRun*>(context);
+  PixelRect picture;
+  if (!GetControlPixelRect(dialog, MAIN_PICTURE, &picture)) return;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  GetDialogClientSize(dialog, &clientWidth, &clientHeight);
+  PixelRect text;
+  text.x = picture.x + picture.width + WELCOME_GAP_PIXELS;
+  text.y = run->state.language == INSTALLER_RUSSIAN ? picture.y + picture.height * 2 / 5
+                                                    : picture.y + picture.height / 2;
+  text.width = clientWidth - text.x;
+  text.height = clientHeight - text.y;
+  PaintText(paint, run->welcomeText, text, WELCOME_FONT, TextAlign::Centre);
+}
+
+void Install(Dialog* dialog, InstallerRun* run) {
+  std::string folder;
+  GetItemText(dialog, MAIN_FOLDER_FIELD, &folder);
+  // Refused here, where the user can still shorten it, rather than failing
+  // after the settings were written.
+  if (folder.size() > MAX_TYPED_FOLDER_LENGTH) {
+    ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_TOO_LONG, MessageIcon::Warning);
+    return;
+  }
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  run->state.installFolder = folder;
+  ShowDialog(dialog, false);
+  EndDialog(dialog, MAIN_INSTALL_BUTTON);
+}
+
+void OnMainCommand(Dialog* dialog, void* context, int controlId, DialogNotification notification) {
+  InstallerRun* run = static_cast<InstallerRun*>(context);
+  switch (controlId) {
+    case MAIN_INSTALL_BUTTON:
+      Install(dialog, run);
+      break;
+    case MAIN_CANCEL_BUTTON:
+    case kCommandCancel:
+      if (ShowInstallerMessage(dialog, INSTALLER_TEXT_CANCEL_QUESTION, MessageIcon::Information,
+                               MessageButtons::OkCancel, 1) == MessageAnswer::Ok) {
+        EndDialog(dialog, kCommandCancel);
+      }
+      break;
+    case MAIN_BROWSE_BUTTON: {
+      std::string folder;
+      if (PickFolder(dialog, GetInstallerText(INSTALLER_TEXT_FOLDER_PICKER_TITLE), &folder)) {
+        SetItemText(dialog, MAIN_FOLDER_FIELD, folder);
+      }
+      break;
+    }
+    case MAIN_LANGUAGE_LIST:
+      if (notification == DialogNotification::SelectionChanged) ApplyLanguage(dialog, run);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- progress dialog
+
+void EndInstallation(Dialog* dialog, InstallerRun* run) {
+  const bool complete = run->state.extractionSucceeded && run->allTexturesConverted;
+  if (complete) {
+    HandOverToXScreenSaver(run->state);
+    run->outcome = InstallerOutcome::Complete;
+    ShowInstallerMessage(dialog, INSTALLER_TEXT_SETUP_COMPLETE, MessageIcon::Information);
+  } else {
+    run->outcome = InstallerOutcome::NotComplete;
+    ShowInstallerMessage(dialog, INSTALLER_TEXT_SETUP_NOT_COMPLETE, MessageIcon::Warning);
+  }
+  EndDialog(dialog, kCommandOk);
+}
+
+// Runs on the dialog's thread, handed over by the worker.
+void FinishConversion(Dialog* dialog, void* context) {
+  InstallerRun* run = static_cast<InstallerRun*>(context);
+  // The user's cancel may still be asking its question: it decides.
+  if (run->cancelled) return;
+  StopDialogTimer(dialog, TIMER_PROGRESS_RUNS_ROUND);
+  SetProgressPosition(dialog, PROGRESS_BAR, PROGRESS_RANGE_MAXIMUM);
+  ShowDialog(dialog, false);
+  EndInstallation(dialog, run);
+}
+
+void ConvertTextures(Dialog* dialog, InstallerRun* run) {
+  bool allConverted = true;
+  for (const TextureFileNames& texture : TEXTURE_FILES) {
+    if (run->cancelled) return;
+    const std::string jpegPath = run->state.installFolder + texture.jpeg;
+    std::string error;
+    if (ConvertJpegToBmp(jpegPath, run->state.installFolder + texture.bmp, TEXTURE_BITS_PER_PIXEL, &error) !=
+        TEXTURE_CONVERTED) {
+      std::fprintf(stderr, "setup_velmora: %s: %s\n", jpegPath.c_str(), error.c_str());
+      allConverted = false;
+    }
+    std::remove(jpegPath.c_str());
+  }
+  run->allTexturesConverted = allConverted;
+  CallOnDialogThread(dialog, FinishConversion, run);
+}
+
+void InitProgressDialog(Dialog* dialog, void* context) {
+  InstallerRun* run = static_cast<InstallerRun*>(context);
+  SetItemInstallerText(dialog, PROGRESS_TEXT, INSTALLER_TEXT_COPYING);
+  // Without the settings the screen saver would not find what is installed:
+  // nothing is copied, and the dialog waits for Cancel.
+  if (!WriteInstallerSettings(run->state)) return;
+  SetDialogTitle(dialog, GetInstallerText(INSTALLER_TEXT_CAPTION));
+  SetProgressRange(dialog, PROGRESS_BAR, 0, PROGRESS_RANGE_MAXIMUM);
+  SetProgressPosition(dialog, PROGRESS_BAR, 0);
+  StartDialogTimer(dialog, TIMER_EXTRACT, EXTRACT_DELAY_MILLISECONDS);
+}
+
+void OnProgressTimer(Dialog* dialog, void* context, int timerId) {
+  InstallerRun* run = static_cast<InstallerRun*>(context);
+  switch (timerId) {
+    case TIMER_EXTRACT:
+      StopDialogTimer(dialog, TIMER_EXTRACT);
+      run->state.extractionSucceeded = ExtractPayload(dialog, &run->state);
+      StartDialogTimer(dialog, TIMER_START_CONVERSION, START_CONVERSION_DELAY_MILLISECONDS);
+      break;
+    case TIMER_START_CONVERSION:
+      StopDialogTimer(dialog, TIMER_START_CONVERSION);
+      StartDialogTimer(dialog, TIMER_PROGRESS_RUNS_ROUND, PROGRESS_ROUND_PERIOD_MILLISECONDS);
+      SetProgressPosition(dialog, PROGRESS_BAR, 0);
+      SetItemInstallerText(dialog, PROGRESS_TEXT, INSTALLER_TEXT_UNPACKING);
+      run->worker = std::thread(ConvertTextures, dialog, run);
+      break;
+    case TIMER_PROGRESS_RUNS_ROUND:
+      SetProgressPosition(dialog, PROGRESS_BAR,
+                          (GetProgressPosition(dialog, PROGRESS_BAR) + PROGRESS_ROUND_STEP) % PROGRESS_RANGE_MAXIMUM);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnProgressCommand(Dialog* dialog, void* context, int controlId, DialogNotification) {
+  InstallerRun* run = static_cast<InstallerRun*>(context);
+  if (controlId != PROGRESS_CANCEL_BUTTON) return;
+  run->cancelled = true;
+  run->outcome = InstallerOutcome::Interrupted;
+  ShowInstallerMessage(dialog, INSTALLER_TEXT_SETUP_INTERRUPTED, MessageIcon::Warning);
+  // Ending refuses the worker's hand-over from now on; the worker stops
+  // after the texture it is converting, whose file is replaced whole or not
+  // at all, and it must be gone before the dialog is.
+  EndDialog(dialog, kCommandCancel);
+  ShowDialog(dialog, false);
+  if (run->worker.joinable()) run->worker.join();
+}
+
+}  // namespace
+
+bool PrefersRussian(unsigned localeId) {
+  for (const unsigned language : RUSSIAN_READING_LANGUAGES) {
+    if ((localeId & PRIMARY_LANGUAGE_MASK) == language) return true;
+  }
+  return false;
+}
+
+std::string DefaultInstallFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  std::string folder;
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    folder = dataHome;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    folder = std::string(home) + "/.local/share";
+  }
+  return folder + "/Velmora 3D";
+}
+
+DialogHandler MainDialogHandler(InstallerRun* run) {
+  DialogHandler handler;
+  handler.context = run;
+  handler.init = InitMainDialog;
+  handler.command = OnMainCommand;
+  handler.paint = PaintMainDialog;
+  return handler;
+}
+
+DialogHandler ProgressDialogHandler(InstallerRun* run) {
+  DialogHandler handler;
+  handler.context = run;
+  handler.init = InitProgressDialog;
+  handler.command = OnProgressCommand;
+  handler.timer = OnProgressTimer;
+  return handler;
+}
+
+void FinishInstallerRun(InstallerRun* run) {
+  if (run->worker.joinable()) run->worker.join();
+}

@@ -1,0 +1,54 @@
+// The installer's two dialogs: the main dialog, where the user picks the
+// language and the folder, and the progress dialog, which writes the settings,
+// extracts the payload, has a worker thread convert the textures and ends
+// with the hand-over and the final message. The same handlers run on the
+// desktop and, for an unattended installation, on the backend without a
+// display.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "installer/installer_state.h"
+#include "platform/dialogs/dialog.h"
+
+// Timers of the progress dialog.
+inline constexpr int TIMER_PROGRESS_RUNS_ROUND = 1;
+inline constexpr int TIMER_EXTRACT = 2;
+inline constexpr int TIMER_START_CONVERSION = 3;
+
+// The longest folder the user may type: a '/' is added, and the folder
+// creation takes at most MAX_FOLDER_PATH_LENGTH characters.
+inline constexpr size_t MAX_TYPED_FOLDER_LENGTH = 262;
+
+enum class InstallerOutcome {
+  Running,
+  Complete,     // "Setup is complete"
+  NotComplete,  // "Setup is not complete"
+  Interrupted,  // "Setup is interrupted"
+};
+
+// One installation: what the dialogs chose and found, and the worker.
+struct InstallerRun {
+  InstallerState state;
+  std::string welcomeText;  // painted by the main dialog, in its code page
+  std::thread worker;
+  std::atomic<bool> cancelled{false};
+  bool allTexturesConverted = false;  // written by the worker before it hands over
+  InstallerOutcome outcome = InstallerOutcome::Running;
+};
+
+// Whether the installer starts in Russian for this Windows locale id: the
+// languages of the former Soviet republics that read Russian.
+bool PrefersRussian(unsigned localeId);
+
+// $XDG_DATA_HOME (else ~/.local/share) + "/Velmora 3D", without a trailing '/'.
+std::string DefaultInstallFolder();
+
+DialogHandler MainDialogHandler(InstallerRun* run);
+DialogHandler ProgressDialogHandler(InstallerRun* run);
+
+// After the progress dialog has closed: waits for the worker to end once it
+// has handed its last step over.
+void FinishInstallerRun(InstallerRun* run);

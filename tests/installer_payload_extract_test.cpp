@@ -1,0 +1,188 @@
+#include "installer/extract.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+#include "config_home_fixture.h"
+#include "installer/installer_templates.h"
+#include "installer/installer_text.h"
+#include "installer/payload.h"
+#include "platform/dialogs/dialog_memory.h"
+#include "temporary_home_fixture.h"
+
+namespace {
+
+constexpr ControlTemplate PROGRESS_CONTROLS[] = {
+    {PROGRESS_BAR, ControlKind::ProgressBar, {7, 38, 214, 11}, kStyleBorder, ""},
+    {PROGRESS_TEXT, ControlKind::Label, {47, 15, 117, 8}, 0, ""},
+};
+constexpr DialogTemplate PROGRESS_DIALOG = {
+    .id = 130, .rect = {0, 0, 228, 65}, .caption = "Progress", .controls = PROGRESS_CONTROLS};
+
+std::string PayloadName(int index) {
+  std::string name;
+  LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + index, &name);
+  return name;
+}
+
+std::string PayloadBytes(int index) {
+  const std::span<const unsigned char> bytes = FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + index);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+unsigned PermissionBits(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+std::set<std::string> FolderListing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+class ExtractPayloadTest : public TemporaryHomeTest {
+ protected:
+  void SetUp() override {
+    TemporaryHomeTest::SetUp();
+    BuildInstallerTextTable();
+    SelectInstallerTextLanguage(INSTALLER_ENGLISH);
+    dialog_ = OpenMemoryDialog(PROGRESS_DIALOG, DialogHandler{}, &script_);
+    state_.installFolder = home_ + "/.local/share/Velmora 3D/";
+  }
+  void TearDown() override {
+    CloseMemoryDialog(dialog_);
+    TemporaryHomeTest::TearDown();
+  }
+
+  std::vector<int> ProgressSteps() const {
+    std::vector<int> steps;
+    for (const DialogCall& call : MemoryDialogCalls(dialog_)) {
+      if (call.function == "SetProgressPosition" && call.controlId == PROGRESS_BAR) steps.push_back(call.number);
+    }
+    return steps;
+  }
+
+  std::string ProgramFolder() const { return home_ + "/.local/bin/"; }
+
+  MemoryDialogScript script_;
+  Dialog* dialog_ = nullptr;
+  InstallerState state_;
+};
+
+// Over an earlier installation: the program and a city file the user edited
+// are replaced with the shipped ones, and nothing but the payload is left.
+TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
+  ASSERT_TRUE(EnsureDirectory(state_.installFolder));
+  ASSERT_TRUE(EnsureDirectory(ProgramFolder()));
+  WriteFile(ProgramFolder() + "Velmora.scr", "an older program");
+  WriteFile(state_.installFolder + "town_en", "an edited city list");
+
+  ASSERT_TRUE(ExtractPayload(dialog_, &state_));
+
+  EXPECT_EQ(state_.screenSaverPath, ProgramFolder() + "Velmora.scr");
+  EXPECT_EQ(ReadWholeFile(state_.screenSaverPath), PayloadBytes(0));
+  EXPECT_EQ(PermissionBits(state_.screenSaverPath), 0755u);
+  EXPECT_EQ(FolderListing(ProgramFolder()), std::set<std::string>{"Velmora.scr"});
+  std::set<std::string> installed;
+  for (int i = 1; i < 10; ++i) {
+    const std::string path = state_.installFolder + PayloadName(i);
+    EXPECT_TRUE(ReadWholeFile(path) == PayloadBytes(i)) << path;
+    EXPECT_EQ(PermissionBits(path), 0644u) << path;
+    installed.insert(PayloadName(i));
+  }
+  EXPECT_EQ(FolderListing(state_.installFolder), installed);
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_TRUE(script_.messageBoxes.empty());
+}
+
+TEST_F(ExtractPayloadTest, InstallFolderThatCannotBeMadeStopsBeforeAnyFileSilently) {
+  WriteFile(home_ + "/.local", "a file where a folder must be");
+  EXPECT_FALSE(ExtractPayload(dialog_, &state_));
+  EXPECT_TRUE(script_.messageBoxes.empty());
+  EXPECT_TRUE(ProgressSteps().empty());
+  EXPECT_EQ(state_.screenSaverPath, "");
+}
+
+// The box names the file, not its path, in the installer's language.
+TEST_F(ExtractPayloadTest, FileThatCannotBeCreatedIsReportedByName) {
+  struct Case {
+    InstallerLanguage language;
+    std::string blockedFile;  // made a folder, so that no file can take its name
+    const char* expectedText;
+    std::vector<int> expectedSteps;
+  } cases[] = {
+      {INSTALLER_ENGLISH, "", "Can't write file Velmora.scr", {}},
+      {INSTALLER_RUSSIAN, "", "Невозможно записать файл Velmora.scr", {}},
+      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {10, 20}},
+  };
+  for (const Case& test : cases) {
+    std::filesystem::remove_all(home_ + "/.local");
+    ASSERT_TRUE(EnsureDirectory(state_.installFolder));
+    if (test.blockedFile.empty()) {
+      WriteFile(home_ + "/.local/bin", "a file where the program folder must be");
+    } else {
+      ASSERT_TRUE(EnsureDirectory(state_.installFolder + test.blockedFile + "/sub/"));
+    }
+    SelectInstallerTextLanguage(test.language);
+    script_.messageBoxes.clear();
+    ClearMemoryDialogCalls(dialog_);
+
+    EXPECT_FALSE(ExtractPayload(dialog_, &state_)) << test.expectedText;
+
+    std::string expected;
+    Utf8ToCodePage(WINDOWS_1251, test.expectedText, &expected);
+    ASSERT_EQ(script_.messageBoxes.size(), 1u) << test.expectedText;
+    const MessageBoxRequest& box = script_.messageBoxes[0];
+    EXPECT_EQ(box.text, expected);
+    EXPECT_EQ(box.caption, "Velmora 3D");
+    EXPECT_EQ(box.icon, MessageIcon::None);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(ProgressSteps(), test.expectedSteps) << test.expectedText;
+  }
+  // The files written before the failure stay.
+  EXPECT_TRUE(ReadWholeFile(state_.installFolder + "town_en") == PayloadBytes(1));
+}
+
+class EnsureDirectoryTest : public TemporaryHomeTest {};
+
+TEST_F(EnsureDirectoryTest, MakesEveryMissingParentOutermostFirst) {
+  const std::string folder = home_ + "/a/b c/d/";
+  EXPECT_TRUE(EnsureDirectory(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(EnsureDirectory(folder)) << "an existing folder";
+  EXPECT_TRUE(EnsureDirectory(home_ + "/a/b c/e")) << "without the trailing '/'";
+  EXPECT_TRUE(std::filesystem::is_directory(home_ + "/a/b c/e"));
+
+  WriteFile(home_ + "/a/file", "");
+  EXPECT_FALSE(EnsureDirectory(home_ + "/a/file/f/"));
+}
+
+TEST_F(EnsureDirectoryTest, RefusesAPathLongerThanTheFolderCreationTakes) {
+  const std::string prefix = home_ + "/";
+  const std::string atLimit = prefix + std::string(MAX_FOLDER_PATH_LENGTH - prefix.size() - 1, 'x') + "/";
+  ASSERT_EQ(atLimit.size(), MAX_FOLDER_PATH_LENGTH);
+  EXPECT_TRUE(EnsureDirectory(atLimit));
+
+  const std::string overLimit = prefix + std::string(MAX_FOLDER_PATH_LENGTH - prefix.size(), 'y') + "/";
+  EXPECT_FALSE(EnsureDirectory(overLimit));
+  EXPECT_FALSE(std::filesystem::exists(overLimit));
+}
+
+TEST_F(EnsureDirectoryTest, ProgramDirectoryIsMadeInTheHomeFolder) {
+  EXPECT_EQ(SystemProgramDirectory(), home_ + "/.local/bin");
+  EXPECT_TRUE(std::filesystem::is_directory(home_ + "/.local/bin"));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "installer/payload.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "common/codepage.h"
+#include "config_home_fixture.h"
+
+namespace {
+
+const char* const PAYLOAD_NAMES[] = {
+    "Velmora.scr", "town_en",   "town_ru",    "earth.jpg",     "clouds.jpg",
+    "earth_small.jpg", "clouds_small.jpg", "readme.txt", "readme_ru.txt", "license.txt",
+};
+
+std::string_view PayloadText(int index) {
+  const std::span<const unsigned char> bytes = FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + index);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::string DataFile(const std::string& name) {
+  return ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name).value_or("(missing)");
+}
+
+TEST(InstallerPayloadTest, TenFilesInTheTablesOrderWithTheirCountAndNames) {
+  std::string text = "untouched";
+  ASSERT_TRUE(LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text));
+  EXPECT_EQ(text, "10");
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + i, &text)) << i;
+    EXPECT_EQ(text, PAYLOAD_NAMES[i]);
+    EXPECT_FALSE(FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + i).empty()) << i;
+  }
+  for (const int missing : {PAYLOAD_FIRST_RESOURCE_ID - 1, PAYLOAD_FIRST_RESOURCE_ID + 10}) {
+    EXPECT_TRUE(FindPayloadResource(missing).empty()) << missing;
+  }
+  text = "untouched";
+  for (const int missing : {PAYLOAD_FIRST_NAME_STRING_ID - 1, PAYLOAD_FIRST_NAME_STRING_ID + 10, 103, 105}) {
+    EXPECT_FALSE(LoadInstallerString(missing, &text)) << missing;
+  }
+  EXPECT_EQ(text, "untouched");
+}
+
+TEST(InstallerPayloadTest, DataFilesAreCarriedByteForByte) {
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(PayloadText(i) == DataFile(PAYLOAD_NAMES[i])) << PAYLOAD_NAMES[i];
+}
+
+// The program as shipped: a 64-bit ELF executable without its symbol table
+// and debugging sections, which users have no use for.
+TEST(InstallerPayloadTest, ProgramIsAStrippedElfExecutable) {
+  const std::string_view program = PayloadText(0);
+  ASSERT_GT(program.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr header;
+  memcpy(&header, program.data(), sizeof header);
+  ASSERT_EQ(memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+  ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+  EXPECT_TRUE(header.e_type == ET_DYN || header.e_type == ET_EXEC);
+  ASSERT_LE(header.e_shoff + size_t(header.e_shnum) * sizeof(Elf64_Shdr), program.size());
+  auto section = [&](int index) {
+    Elf64_Shdr sectionHeader;
+    memcpy(&sectionHeader, program.data() + header.e_shoff + size_t(index) * sizeof sectionHeader,
+           sizeof sectionHeader);
+    return sectionHeader;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  int sectionsSeen = 0;
+  for (int i = 1; i < header.e_shnum; ++i) {
+    const std::string name(program.data() + names.sh_offset + section(i).sh_name);
+    EXPECT_NE(name, ".symtab");
+    EXPECT_FALSE(name.starts_with(".debug")) << name;
+    sectionsSeen += name == ".text" || name == ".rodata";
+  }
+  EXPECT_EQ(sectionsSeen, 2);
+}
+
+// The texts are Windows text files: each line ends in CR LF, and each reads,
+// in its code page, as the UTF-8 source in data/ does.
+TEST(InstallerPayloadTest, TextsAreWindowsTextFilesOfTheirSources) {
+  const struct {
+    int index;
+    const CodePage* page;
+  } texts[] = {{7, &WINDOWS_1252}, {8, &WINDOWS_1251}, {9, &WINDOWS_1252}};
+  for (const auto& text : texts) {
+    const std::string_view payload = PayloadText(text.index);
+    std::string utf8;
+    EXPECT_TRUE(CodePageToUtf8(*text.page, payload, &utf8)) << PAYLOAD_NAMES[text.index];
+    std::string unixLines;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '\r') {
+        EXPECT_EQ(utf8[i + 1], '\n') << PAYLOAD_NAMES[text.index] << " at " << i;
+        continue;
+      }
+      if (utf8[i] == '\n') {
+        EXPECT_TRUE(i > 0 && utf8[i - 1] == '\r') << PAYLOAD_NAMES[text.index] << " at " << i;
+      }
+      unixLines.push_back(utf8[i]);
+    }
+    EXPECT_EQ(unixLines, DataFile(PAYLOAD_NAMES[text.index]));
+  }
+  EXPECT_NE(PayloadText(8).find("Velmora \x97 \xe0\xf1\xf2\xf0\xee\xed\xee\xec"), std::string_view::npos)
+      << "the Russian read-me in Windows-1251 bytes";
+}
+
+}  // namespace

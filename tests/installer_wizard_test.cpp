@@ -1,0 +1,286 @@
+// The installer's two dialogs on the backend without a display: the main
+// dialog's language, folder and questions, and the progress dialog's timed
+// sequence with its worker, in a home folder of the test's own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+#include "installer/installer_templates.h"
+#include "installer/installer_text.h"
+#include "installer/wizard.h"
+#include "platform/dialogs/dialog_memory.h"
+#include "tests/config_home_fixture.h"
+
+namespace {
+
+std::string Utf8(const std::string& text) {
+  std::string utf8;
+  CodePageToUtf8(WINDOWS_1251, text, &utf8);
+  return utf8;
+}
+
+class WizardTest : public ConfigHomeTest {
+ protected:
+  void SetUp() override {
+    ConfigHomeTest::SetUp();
+    home_ = configHome_ + "/home";
+    std::filesystem::create_directories(home_);
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+  }
+
+  void TearDown() override {
+    if (dialog_ != nullptr) CloseMemoryDialog(dialog_);
+    FinishInstallerRun(&run_);
+    unsetenv("LC_ALL");
+    ConfigHomeTest::TearDown();
+  }
+
+  Dialog* OpenMain() {
+    dialog_ = OpenMemoryDialog(MainDialogTemplate(), MainDialogHandler(&run_), &script_);
+    return dialog_;
+  }
+
+  // As the main dialog leaves things when the user presses Install.
+  Dialog* OpenProgress(const std::string& folder) {
+    BuildInstallerTextTable();
+    SelectInstallerTextLanguage(INSTALLER_ENGLISH);
+    run_.state.installFolder = folder;
+    dialog_ = OpenMemoryDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run_), &script_);
+    return dialog_;
+  }
+
+  std::string Text(int controlId) {
+    std::string text;
+    GetItemText(dialog_, controlId, &text);
+    return Utf8(text);
+  }
+
+  std::vector<int> ProgressSteps() {
+    std::vector<int> steps;
+    for (const DialogCall& call : MemoryDialogCalls(dialog_)) {
+      if (call.function == "SetProgressPosition" && call.controlId == PROGRESS_BAR) steps.push_back(call.number);
+    }
+    return steps;
+  }
+
+  std::string home_;
+  InstallerRun run_;
+  MemoryDialogScript script_;
+  Dialog* dialog_ = nullptr;
+};
+
+TEST_F(WizardTest, LanguageFollowsTheLocaleAndTheListAndRenamesEverything) {
+  struct Case {
+    const char* locale;
+    bool russian;
+    const char* install;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", false, "Install", "Setup - Velmora 3D Screensaver"},
+      {"de_DE.UTF-8", false, "Install", "Setup - Velmora 3D Screensaver"},
+      {"uk_UA.UTF-8", true, "Установить", "Установка заставки Velmora 3D"},
+      {"ru_RU.UTF-8", true, "Установить", "Установка заставки Velmora 3D"},
+      {"kk_KZ.UTF-8", true, "Установить", "Установка заставки Velmora 3D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    OpenMain();
+    EXPECT_EQ(GetListSelection(dialog_, MAIN_LANGUAGE_LIST), c.russian ? 1 : 0);
+    EXPECT_EQ(run_.state.language, c.russian ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH);
+    EXPECT_EQ(Text(MAIN_INSTALL_BUTTON), c.install);
+    EXPECT_EQ(Utf8(GetDialogTitle(dialog_)), c.caption);
+    EXPECT_EQ(Text(MAIN_FOLDER_FIELD), home_ + "/.local/share/Velmora 3D");
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
+  }
+
+  setenv("LC_ALL", "en_US.UTF-8", 1);
+  OpenMain();
+  ASSERT_TRUE(PickListRow(dialog_, MAIN_LANGUAGE_LIST, 1));
+  EXPECT_EQ(run_.state.language, INSTALLER_RUSSIAN);
+  EXPECT_EQ(Text(MAIN_BROWSE_BUTTON), "Сменить");
+  EXPECT_EQ(Text(MAIN_FOLDER_LABEL), "Заставка будет установлена в следующий каталог:");
+  EXPECT_EQ(Text(MAIN_LANGUAGE_LABEL), "Язык");
+  EXPECT_TRUE(MemoryDialogNeedsPaint(dialog_));
+}
+
+// The welcome text sits right of the picture, from its middle in English and
+// from two fifths down in Russian, whose text has two lines.
+TEST_F(WizardTest, WelcomeTextIsPaintedBesideThePicture) {
+  OpenMain();
+  PixelRect picture;
+  ASSERT_TRUE(GetControlPixelRect(dialog_, MAIN_PICTURE, &picture));
+  int width = 0;
+  int height = 0;
+  GetDialogClientSize(dialog_, &width, &height);
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(PickListRow(dialog_, MAIN_LANGUAGE_LIST, row));
+    const std::vector<PaintedText> painted = PaintMemoryDialog(dialog_);
+    ASSERT_EQ(painted.size(), 1u);
+    const PaintedText& welcome = painted[0];
+    EXPECT_EQ(Utf8(welcome.text), row == 0 ? "Welcome to Velmora 3D Setup program."
+                                            : "Добро пожаловать в программу\n\rустановки Velmora 3D");
+    EXPECT_EQ(welcome.rect.x, picture.x + picture.width + 3);
+    EXPECT_EQ(welcome.rect.y, row == 0 ? picture.y + picture.height / 2 : picture.y + picture.height * 2 / 5);
+    EXPECT_EQ(welcome.rect.x + welcome.rect.width, width);
+    EXPECT_EQ(welcome.rect.y + welcome.rect.height, height);
+    EXPECT_EQ(welcome.align, TextAlign::Centre);
+    EXPECT_EQ(welcome.font.pixelHeight, 14);
+    EXPECT_EQ(welcome.font.weight, 600);
+  }
+}
+
+TEST_F(WizardTest, InstallTakesTheFolderWithATrailingSlashOrRefusesAnOverlongOne) {
+  struct Case {
+    std::string typed;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"/opt/velmora", "/opt/velmora/"},
+      {"/opt/velmora/", "/opt/velmora/"},
+      {"", "/"},
+      {"/home/анна/Велмора", "/home/анна/Велмора/"},  // kept as the file system's bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    OpenMain();
+    ASSERT_TRUE(TypeIntoControl(dialog_, MAIN_FOLDER_FIELD, c.typed));
+    ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+    int result = 0;
+    ASSERT_TRUE(MemoryDialogEnded(dialog_, &result));
+    EXPECT_EQ(result, MAIN_INSTALL_BUTTON);
+    EXPECT_FALSE(IsMemoryDialogVisible(dialog_));
+    EXPECT_EQ(run_.state.installFolder, c.folder);
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
+  }
+
+  OpenMain();
+  ASSERT_TRUE(TypeIntoControl(dialog_, MAIN_FOLDER_FIELD, "/" + std::string(MAX_TYPED_FOLDER_LENGTH, 'x')));
+  ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+  int result = 0;
+  EXPECT_FALSE(MemoryDialogEnded(dialog_, &result));
+  ASSERT_EQ(script_.messageBoxes.size(), 1u);
+  EXPECT_EQ(script_.messageBoxes[0].caption, "Velmora 3D");
+  EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+}
+
+TEST_F(WizardTest, BrowseReplacesTheWholeFolder) {
+  OpenMain();
+  script_.folderAnswers.push_back({true, "/srv/screen savers"});
+  script_.folderAnswers.push_back({false, ""});
+  ASSERT_TRUE(ClickControl(dialog_, MAIN_BROWSE_BUTTON));
+  EXPECT_EQ(Text(MAIN_FOLDER_FIELD), "/srv/screen savers");
+  ASSERT_TRUE(ClickControl(dialog_, MAIN_BROWSE_BUTTON));  // cancelled: the field stays
+  EXPECT_EQ(Text(MAIN_FOLDER_FIELD), "/srv/screen savers");
+  ASSERT_EQ(script_.folderPickerTitles.size(), 2u);
+  EXPECT_EQ(Utf8(script_.folderPickerTitles[0]), "Select a folder in the list below, then click OK");
+}
+
+TEST_F(WizardTest, CancelAsksAndOnlyOkEndsTheProgram) {
+  OpenMain();
+  script_.messageAnswers = {MessageAnswer::Cancel, MessageAnswer::Ok};
+  ASSERT_TRUE(ClickControl(dialog_, MAIN_CANCEL_BUTTON));
+  int result = 0;
+  EXPECT_FALSE(MemoryDialogEnded(dialog_, &result));
+  ASSERT_TRUE(PressEscape(dialog_));
+  ASSERT_TRUE(MemoryDialogEnded(dialog_, &result));
+  EXPECT_EQ(result, kCommandCancel);
+  ASSERT_EQ(script_.messageBoxes.size(), 2u);
+  const MessageBoxRequest& question = script_.messageBoxes[0];
+  EXPECT_EQ(Utf8(question.text), "Setup is not complete.\n\rYou really want to exit Setup?");
+  EXPECT_EQ(question.caption, "Velmora 3D");
+  EXPECT_EQ(question.icon, MessageIcon::Information);
+  EXPECT_EQ(question.buttons, MessageButtons::OkCancel);
+  EXPECT_EQ(question.defaultButton, 1);
+  EXPECT_TRUE(question.topmost);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "nothing is written before Install";
+}
+
+// The whole sequence, timer by timer: settings, copying with the bar's ten
+// steps, then the worker's conversion with the bar running round, then the
+// final message.
+TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) {
+  const std::string folder = home_ + "/Velmora 3D/";
+  OpenProgress(folder);
+  EXPECT_EQ(Text(PROGRESS_TEXT), "Copying of files");
+  EXPECT_TRUE(std::filesystem::exists(SettingsFilePath()));
+  int period = 0;
+  ASSERT_TRUE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
+  EXPECT_EQ(period, 10);
+
+  ClearMemoryDialogCalls(dialog_);
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_TRUE(run_.state.extractionSucceeded);
+  EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
+  ASSERT_TRUE(IsTimerRunning(dialog_, TIMER_START_CONVERSION, &period));
+  EXPECT_EQ(period, 1);
+
+  ClearMemoryDialogCalls(dialog_);
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_START_CONVERSION));
+  EXPECT_EQ(Text(PROGRESS_TEXT), "Unpacking of pictures...");
+  ASSERT_TRUE(IsTimerRunning(dialog_, TIMER_PROGRESS_RUNS_ROUND, &period));
+  EXPECT_EQ(period, 100);
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_PROGRESS_RUNS_ROUND));
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_PROGRESS_RUNS_ROUND));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{0, 2, 4}));
+
+  ASSERT_TRUE(WaitForDialogThreadCall(dialog_, 60000)) << "the worker never handed over";
+  RunDialogThreadCalls(dialog_);
+  int result = 0;
+  ASSERT_TRUE(MemoryDialogEnded(dialog_, &result));
+  EXPECT_EQ(result, kCommandOk);
+  EXPECT_FALSE(IsMemoryDialogVisible(dialog_));
+  EXPECT_EQ(GetProgressPosition(dialog_, PROGRESS_BAR), 100);
+  EXPECT_EQ(run_.outcome, InstallerOutcome::Complete);
+  ASSERT_EQ(script_.messageBoxes.size(), 1u);
+  EXPECT_EQ(script_.messageBoxes[0].text, "Setup is complete");
+  EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Information);
+  EXPECT_TRUE(script_.messageBoxes[0].topmost);
+  EXPECT_TRUE(std::filesystem::exists(folder + "earth.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "earth.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/.xscreensaver"));
+}
+
+TEST_F(WizardTest, CancelWhileConvertingInterruptsWithoutHandOver) {
+  OpenProgress(home_ + "/Velmora 3D/");
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_START_CONVERSION));
+  ASSERT_TRUE(PressEscape(dialog_));
+  int result = 0;
+  ASSERT_TRUE(MemoryDialogEnded(dialog_, &result));
+  EXPECT_EQ(result, kCommandCancel);
+  EXPECT_EQ(run_.outcome, InstallerOutcome::Interrupted);
+  EXPECT_FALSE(run_.worker.joinable()) << "the worker must be gone before the dialog";
+  ASSERT_EQ(script_.messageBoxes.size(), 1u);
+  EXPECT_EQ(script_.messageBoxes[0].text, "Setup is interrupted");
+  EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.xscreensaver"));
+}
+
+TEST_F(WizardTest, WithoutSettingsNothingIsCopiedAndTheDialogWaitsForCancel) {
+  // A file where the settings folder must go: the key chain cannot be made.
+  std::filesystem::create_directories(configHome_);
+  { std::ofstream(SettingsFolder()) << "in the way"; }
+  OpenProgress(home_ + "/Velmora 3D/");
+  int period = 0;
+  for (const int timer : {TIMER_EXTRACT, TIMER_START_CONVERSION, TIMER_PROGRESS_RUNS_ROUND}) {
+    EXPECT_FALSE(IsTimerRunning(dialog_, timer, &period)) << timer;
+  }
+  EXPECT_EQ(Text(PROGRESS_TEXT), "Copying of files");
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/Velmora 3D"));
+  ASSERT_TRUE(PressEscape(dialog_));
+  EXPECT_EQ(run_.outcome, InstallerOutcome::Interrupted);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Tests of what the installer writes into a user's home run in a home of
+// their own: HOME names a fresh temporary folder for the length of each test,
+// and XDG_CONFIG_HOME and XDG_DATA_HOME are unset so that both follow it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TemporaryHomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = getenv(name);
+      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-home-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  void TearDown() override {
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) {
+        setenv(names[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    std::filesystem::remove_all(home_);
+  }
+
+  std::string home_;
+
+ private:
+  std::vector<std::optional<std::string>> saved_;
+};
