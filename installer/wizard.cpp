@@ -174,20 +174,8 @@ void FinishConversion(Dialog* dialog, void* context) {
 }
 
 void ConvertTextures(Dialog* dialog, InstallerRun* run) {
-  bool allConverted = true;
-  for (const TextureFileNames& texture : TEXTURE_FILES) {
-    if (run->cancelled) return;
-    const std::string jpegPath = run->state.installFolder + texture.jpeg;
-    std::string error;
-    if (ConvertJpegToBmp(jpegPath, run->state.installFolder + texture.bmp, TEXTURE_BITS_PER_PIXEL, &error) !=
-        TEXTURE_CONVERTED) {
-      std::fprintf(stderr, "setup_velmora: %s: %s\n", jpegPath.c_str(), error.c_str());
-      allConverted = false;
-    }
-    std::remove(jpegPath.c_str());
-  }
-  run->allTexturesConverted = allConverted;
-  CallOnDialogThread(dialog, FinishConversion, run);
+  run->allTexturesConverted = ConvertInstalledTextures(run->state.installFolder, run->cancelled);
+  if (!run->cancelled) CallOnDialogThread(dialog, FinishConversion, run);
 }
 
 void InitProgressDialog(Dialog* dialog, void* context) {
@@ -241,6 +229,21 @@ void OnProgressCommand(Dialog* dialog, void* context, int controlId, DialogNotif
 }
 
 }  // namespace
+
+bool ConvertInstalledTextures(const std::string& folder, const std::atomic<bool>& stop) {
+  bool allConverted = true;
+  for (const TextureFileNames& texture : TEXTURE_FILES) {
+    if (stop) return false;
+    const std::string jpegPath = folder + texture.jpeg;
+    std::string error;
+    if (ConvertJpegToBmp(jpegPath, folder + texture.bmp, TEXTURE_BITS_PER_PIXEL, &error) != TEXTURE_CONVERTED) {
+      std::fprintf(stderr, "setup_velmora: %s: %s\n", jpegPath.c_str(), error.c_str());
+      allConverted = false;
+    }
+    std::remove(jpegPath.c_str());
+  }
+  return allConverted;
+}
 
 bool PrefersRussian(unsigned localeId) {
   for (const unsigned language : RUSSIAN_READING_LANGUAGES) {

@@ -39,6 +39,12 @@ struct InstallerRun {
   InstallerOutcome outcome = InstallerOutcome::Running;
 };
 
+// The worker's job: turns the four texture JPEGs of `folder` (ending in '/')
+// into BMP files and deletes each JPEG whatever became of it. Stops before
+// the next texture once `stop` is set. True when all four were converted;
+// each failure is said on stderr.
+bool ConvertInstalledTextures(const std::string& folder, const std::atomic<bool>& stop);
+
 // Whether the installer starts in Russian for this Windows locale id: the
 // languages of the former Soviet republics that read Russian.
 bool PrefersRussian(unsigned localeId);

@@ -284,3 +284,30 @@ TEST_F(WizardTest, WithoutSettingsNothingIsCopiedAndTheDialogWaitsForCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged and missing textures: each is reported, the others still
+// converted, and no JPEG is left whatever became of it.
+TEST(TextureConversionTest, ConvertsWhatItCanAndDeletesEveryJpeg) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velmora-textures-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  folder += '/';
+  const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data/";
+  std::filesystem::copy_file(data + "earth_small.jpg", folder + "earth_small.jpg");
+  std::filesystem::copy_file(data + "clouds_small.jpg", folder + "clouds_small.jpg");
+  { std::ofstream(folder + "earth.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture"; }
+  // clouds.jpg is missing.
+  const std::atomic<bool> stop{false};
+  EXPECT_FALSE(ConvertInstalledTextures(folder, stop));
+  EXPECT_FALSE(std::filesystem::exists(folder + "earth.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "clouds.bmp"));
+  EXPECT_EQ(std::filesystem::file_size(folder + "earth_small.bmp"), 98358u);
+  EXPECT_EQ(std::filesystem::file_size(folder + "clouds_small.bmp"), 98358u);
+  for (const char* jpeg : {"earth.jpg", "clouds.jpg", "earth_small.jpg", "clouds_small.jpg"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder + jpeg)) << jpeg;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

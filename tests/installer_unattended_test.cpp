@@ -1,0 +1,209 @@
+// setup_velmora --unattended as a packager or a script runs it: into a fresh
+// home, again into another folder in the other language, and where it cannot
+// write.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "installer/texture_convert.h"
+#include "tests/config_home_fixture.h"
+#include "tests/run_program.h"
+#include "tests/temporary_home_fixture.h"
+
+namespace {
+
+struct BmpPixels {
+  int width = 0;
+  int height = 0;
+  std::string bytes;  // the whole file
+
+  // Blue, green, red of pixel x of stored row r (row 0 is the image's bottom).
+  uint32_t Pixel(int row, int x) const {
+    const size_t at = 54 + static_cast<size_t>(row) * BmpRowStride(width) + 3 * static_cast<size_t>(x);
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16;
+  }
+};
+
+uint32_t Int32At(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+BmpPixels ReadBmp(const std::string& path) {
+  BmpPixels bmp;
+  bmp.bytes = ReadWholeFile(path).value_or("");
+  if (bmp.bytes.size() < 54) return bmp;
+  bmp.width = static_cast<int>(Int32At(bmp.bytes, 18));
+  bmp.height = static_cast<int>(Int32At(bmp.bytes, 22));
+  return bmp;
+}
+
+// The colour of the JPEG's pixel (x, y from the top) as the installer's
+// quantiser gives it, in the BMP's byte order.
+uint32_t QuantizedJpegPixel(const std::string& path, int x, int y) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0xFFFFFFFF;
+  QuantizedImage image;
+  std::string error;
+  const bool decoded = DecodeJpegQuantized(file, &image, &error);
+  std::fclose(file);
+  if (!decoded) return 0xFFFFFFFF;
+  const uint8_t index = image.indices[static_cast<size_t>(y) * image.width + x];
+  return image.blue[index] | image.green[index] << 8 | static_cast<uint32_t>(image.red[index]) << 16;
+}
+
+// The settings file's value lines, in the order they stand.
+std::vector<std::string> ValueLines(const std::string& settings) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < settings.size()) {
+    size_t end = settings.find('\n', start);
+    if (end == std::string::npos) end = settings.size();
+    const std::string line = settings.substr(start, end - start);
+    if (!line.empty() && line[0] == '"') lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+class UnattendedInstallTest : public TemporaryHomeTest {
+ protected:
+  ProcessResult Install(const std::string& folder, const char* language) {
+    return RunProgram("setup_velmora", {"--unattended", "--folder", folder, "--language", language});
+  }
+  std::string SettingsText() const { return ReadWholeFile(home_ + "/.config/velmora/registry.reg").value_or(""); }
+};
+
+TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaverEntry) {
+  const std::string folder = home_ + "/Velmora 3D/";
+  const ProcessResult result = Install(home_ + "/Velmora 3D", "en");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("Copying of files\n  10%\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("100%\nUnpacking of pictures...\nSetup is complete\n"), std::string::npos) << result.out;
+
+  struct stat program {};
+  ASSERT_EQ(stat((home_ + "/.local/bin/Velmora.scr").c_str(), &program), 0);
+  EXPECT_EQ(program.st_mode & 0777, 0755u);
+  for (const char* name : {"town_en", "town_ru", "readme.txt", "readme_ru.txt", "license.txt"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + name)) << name;
+  }
+  for (const TextureFileNames& texture : TEXTURE_FILES) {
+    SCOPED_TRACE(texture.bmp);
+    EXPECT_FALSE(std::filesystem::exists(folder + texture.jpeg));
+    const BmpPixels bmp = ReadBmp(folder + texture.bmp);
+    const bool large = bmp.width == 2048;
+    ASSERT_TRUE(large || bmp.width == 256);
+    EXPECT_EQ(bmp.height, large ? 1024 : 128);
+    EXPECT_EQ(bmp.bytes.size(), large ? 6291510u : 98358u);
+    std::set<uint32_t> colours;
+    for (int row = 0; row < bmp.height; row += large ? 3 : 1) {
+      for (int x = 0; x < bmp.width; ++x) colours.insert(bmp.Pixel(row, x));
+    }
+    EXPECT_LE(colours.size(), 256u);
+  }
+  // Rows are stored bottom-up: the image's top-left pixel opens the last row.
+  const BmpPixels earth = ReadBmp(folder + "earth_small.bmp");
+  const std::string jpeg = std::string(VELMORA_SOURCE_DIR) + "/data/earth_small.jpg";
+  EXPECT_EQ(earth.Pixel(earth.height - 1, 0), QuantizedJpegPixel(jpeg, 0, 0));
+  EXPECT_EQ(earth.Pixel(0, 0), QuantizedJpegPixel(jpeg, 0, earth.height - 1));
+
+  EXPECT_EQ(ValueLines(SettingsText()),
+            (std::vector<std::string>{
+                "\"textures00\"=\"" + folder + "earth.bmp\"",
+                "\"textures01\"=\"" + folder + "earth_small.bmp\"",
+                "\"textures02\"=\"" + folder + "clouds.bmp\"",
+                "\"textures03\"=\"" + folder + "clouds_small.bmp\"",
+                "\"places00\"=\"" + folder + "town_en\"",
+                "\"places01\"=\"" + folder + "town_ru\"",
+                "\"Language\"=hex:00,00,00,00",
+                "\"ShowStar\"=hex:01",
+                "\"ShowText\"=hex:01",
+            }));
+  const std::string entries = ReadWholeFile(home_ + "/.xscreensaver").value_or("");
+  EXPECT_NE(entries.find("GL: \"Velmora\"  '" + home_ + "/.local/bin/Velmora.scr' --root"), std::string::npos)
+      << entries;
+}
+
+// A second installation rewrites what the installer owns and keeps what the
+// user chose since, in the settings and in the screen-saver daemon's file.
+TEST_F(UnattendedInstallTest, ReinstallElsewhereInRussianKeepsTheUsersChoices) {
+  ASSERT_EQ(Install(home_ + "/first", "en").status, 0);
+  std::string settings = SettingsText();
+  settings += "\"Latitude\"=hex:00,00,00,00,00,c0,4b,40\n\"PlaceOther\"=hex:01,00,00,00\n\"ShowClouds\"=hex:00\n";
+  { std::ofstream(home_ + "/.config/velmora/registry.reg", std::ios::binary) << settings; }
+  const std::string daemonFile = home_ + "/.xscreensaver";
+  const std::string before = ReadWholeFile(daemonFile).value_or("");
+  const std::string userLines = "# my own comment\ntimeout:\t0:10:00\n";
+  { std::ofstream(daemonFile, std::ios::binary) << userLines << before; }
+
+  const ProcessResult result = Install(home_ + "/second/", "ru");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("Установка программы завершена"), std::string::npos) << result.out;
+  const std::vector<std::string> lines = ValueLines(SettingsText());
+  const std::string second = home_ + "/second/";
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "\"textures00\"=\"" + second + "earth.bmp\"",
+                "\"textures01\"=\"" + second + "earth_small.bmp\"",
+                "\"textures02\"=\"" + second + "clouds.bmp\"",
+                "\"textures03\"=\"" + second + "clouds_small.bmp\"",
+                "\"places00\"=\"" + second + "town_en\"",
+                "\"places01\"=\"" + second + "town_ru\"",
+                "\"Language\"=hex:01,00,00,00",
+                "\"ShowStar\"=hex:01",
+                "\"ShowText\"=hex:01",
+                "\"Latitude\"=hex:00,00,00,00,00,c0,4b,40",
+                "\"PlaceOther\"=hex:01,00,00,00",
+                "\"ShowClouds\"=hex:00",
+            }));
+  const std::string after = ReadWholeFile(daemonFile).value_or("");
+  EXPECT_EQ(after, userLines + before) << "one entry of ours, the user's lines kept";
+}
+
+TEST_F(UnattendedInstallTest, FailuresEndWithTheirMessageAndAFailingStatus) {
+  struct Case {
+    const char* what;
+    std::string blocker;  // a file put where a folder must go
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"install folder", "blocked", "Setup is not complete\n"},
+      {"program folder", ".local/bin", "Can't write file Velmora.scr\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(std::filesystem::path(home_ + "/" + c.blocker).parent_path());
+    { std::ofstream(home_ + "/" + c.blocker) << "in the way"; }
+    const ProcessResult result = Install(home_ + "/blocked/Velmora", "en");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Setup is not complete\n"), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/.xscreensaver")) << "no hand-over after a failure";
+    std::filesystem::remove(home_ + "/" + c.blocker);
+  }
+}
+
+TEST(UnattendedOptionsTest, MalformedOptionsAreRefusedWithUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--unattended"},
+      {"--folder", "/tmp/x"},
+      {"--unattended", "--folder", "/tmp/x", "--language", "de"},
+      {"--unattended", "--folder"},
+      {"--bogus"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const ProcessResult result = RunProgram("setup_velmora", args);
+    EXPECT_EQ(result.status, 2) << args[0];
+    EXPECT_NE(result.err.find("usage: setup_velmora"), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
