@@ -14,6 +14,7 @@ HostConfig ProvideHostConfig() {
 
 bool RunConfigurationDialog(int* argc, char*** argv) {
   if (!InitGtkDialogs(argc, argv)) return false;
+  SetDialogPictures(FindScreenSaverPicture);
   RunGtkDialog(ConfigDialogTemplate(), ConfigDialogHandler());
   return true;
 }

@@ -1,5 +1,10 @@
 #include "screensaver/resources/dialog_templates.h"
 
+// Placed by the pictures' assembler source.
+extern "C" {
+extern const unsigned char velmora_program_picture_0_start[], velmora_program_picture_0_end[];
+}
+
 namespace {
 
 constexpr unsigned kCoordinateField = kStyleAutoHorizontalScroll | kStyleBorder;
@@ -65,6 +70,11 @@ constexpr DialogTemplate kAboutDialog = {
 };
 
 }  // namespace
+
+std::span<const unsigned char> FindScreenSaverPicture(int resourceId) {
+  if (resourceId != kProgramIconId) return {};
+  return {velmora_program_picture_0_start, velmora_program_picture_0_end};
+}
 
 const DialogTemplate& ConfigDialogTemplate() { return kConfigDialog; }
 const DialogTemplate& AboutDialogTemplate() { return kAboutDialog; }

@@ -2,6 +2,8 @@
 // dialog it opens. Their handlers replace most texts when the dialogs open.
 #pragma once
 
+#include <span>
+
 #include "platform/dialogs/dialog.h"
 #include "screensaver/app/maker.h"
 
@@ -12,6 +14,9 @@ inline constexpr int kProgramIconId = 101;
 // The latitude label is translated like every other text, so it needs an id
 // to be addressed by, although nothing else refers to it.
 inline constexpr int kConfigLatitudeLabelId = 1001;
+
+// The PNG bytes of the program's icon for kProgramIconId; empty for any other id.
+std::span<const unsigned char> FindScreenSaverPicture(int resourceId);
 
 const DialogTemplate& ConfigDialogTemplate();
 const DialogTemplate& AboutDialogTemplate();
