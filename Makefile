@@ -17,15 +17,22 @@ build: bootstrap
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The screen saver in a test window, started from a run folder whose
-# ./pictures/ holds the textures where the default settings look for them.
+# Installs the screen saver as a user would, without questions, into a home
+# folder of its own under build/ (its settings, its ~/.local/bin, its
+# ~/.xscreensaver), then starts the installed program in a test window.
 # Without a display it renders a snapshot instead and prints the PNG's path.
-run: textures
+# DISPLAY is withheld from the installer so that it never opens the desktop's
+# screen-saver settings for this stand-in home.
+RUN_HOME := $(CURDIR)/$(BUILD_DIR)/run-home
+RUN_ENV := env -u XDG_CONFIG_HOME -u XDG_DATA_HOME
+run: build
+	mkdir -p "$(RUN_HOME)"
+	$(RUN_ENV) -u DISPLAY HOME="$(RUN_HOME)" $(BUILD_DIR)/bin/setup_velmora --unattended --folder "$(RUN_HOME)/.local/share/Velmora 3D"
 	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
-	  cd $(RUN_DIR) && ../bin/Velmora.scr --window; \
+	  $(RUN_ENV) HOME="$(RUN_HOME)" "$(RUN_HOME)/.local/bin/Velmora.scr" --window; \
 	else \
-	  cd $(RUN_DIR) && ../bin/velmora-snapshot --out velmora.png && \
-	  echo "No display: the screen saver's picture of now is in $(CURDIR)/$(RUN_DIR)/velmora.png"; \
+	  $(RUN_ENV) HOME="$(RUN_HOME)" $(BUILD_DIR)/bin/velmora-snapshot --out "$(RUN_HOME)/velmora.png" && \
+	  echo "No display: the screen saver's picture of now is in $(RUN_HOME)/velmora.png"; \
 	fi
 
 # The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
