@@ -510,6 +510,21 @@ int GtkRunChild(Dialog* owner, const DialogTemplate& dialogTemplate, const Dialo
   return RunGtkDialogOwned(GTK_WINDOW(Backend(owner)->window), dialogTemplate, handler);
 }
 
+// GTK 3 no longer draws an icon for the message's kind; the box shows the
+// theme's one beside its text, as the user expects of a warning.
+void ShowMessageIcon(GtkMessageDialog* box, MessageIcon icon) {
+  static const char* const kIconNames[] = {nullptr, "dialog-information-symbolic", "dialog-warning-symbolic",
+                                           "dialog-error-symbolic", "dialog-question-symbolic"};
+  const char* name = kIconNames[static_cast<int>(icon)];
+  if (name == nullptr) return;
+  GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(image, GTK_ALIGN_START);
+  GtkWidget* row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(box));
+  gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(row), image, 0);
+  gtk_widget_show(image);
+}
+
 MessageAnswer GtkMessageBox(Dialog* owner, const MessageBoxRequest& request) {
   static const GtkMessageType kTypes[] = {GTK_MESSAGE_OTHER, GTK_MESSAGE_INFO, GTK_MESSAGE_WARNING, GTK_MESSAGE_ERROR,
                                           GTK_MESSAGE_QUESTION};
@@ -521,6 +536,7 @@ MessageAnswer GtkMessageBox(Dialog* owner, const MessageBoxRequest& request) {
   // A message dialog names itself after its kind ("Information"); a screen
   // reader should announce the caption the box shows.
   atk_object_set_name(Accessible(box), caption.c_str());
+  ShowMessageIcon(GTK_MESSAGE_DIALOG(box), request.icon);
   std::vector<std::pair<const char*, MessageAnswer>> buttons;
   switch (request.buttons) {
     case MessageButtons::Ok: buttons = {{"_OK", MessageAnswer::Ok}}; break;
@@ -528,7 +544,8 @@ MessageAnswer GtkMessageBox(Dialog* owner, const MessageBoxRequest& request) {
     case MessageButtons::YesNo: buttons = {{"_Yes", MessageAnswer::Yes}, {"_No", MessageAnswer::No}}; break;
   }
   for (const auto& [label, answer] : buttons) {
-    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(box), label, static_cast<int>(answer));
+    // GTK's own translation, in the language the program switched to.
+    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(box), g_dgettext("gtk30", label), static_cast<int>(answer));
     atk_object_set_accessible_id(Accessible(button), std::to_string(static_cast<int>(answer)).c_str());
   }
   const size_t defaultIndex = static_cast<size_t>(request.defaultButton) < buttons.size() ? request.defaultButton : 0;
