@@ -14,35 +14,15 @@ Usage: config_dialog_e2e.py VELMORA_SCR DATA_DIR ARTIFACT_DIR
 """
 
 import os
-import re
-import select
 import shutil
-import signal
 import struct
-import subprocess
 import sys
 import tempfile
-import threading
-import time
-import traceback
 
-import gi
+from e2e_desktop import (ANSWER_OK, ANSWER_YES, SETTINGS_SECTION, Failure, check, controls_by_id, drive,
+                         has_cyrillic, press, read_settings, settings_path, text_of, texts_of, type_into, wait_for)
+from gi.repository import Atspi  # noqa: E402  (e2e_desktop chose its version)
 
-gi.require_version("Atspi", "2.0")
-gi.require_version("Gdk", "3.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-# How long any one wait may take before it counts as a hang. Generous: the
-# machine may be loaded or the program built with sanitizers; it only tells a
-# hang from slowness.
-WAIT_SECONDS = 60
-# The whole run; past it every child is killed, which also ends any
-# accessibility call still waiting for the program.
-RUN_SECONDS = 480
-
-# The answers of a Yes/No box carry these accessible ids.
-ANSWER_YES = "6"
-OK_BUTTON = "1"
 SHOW_CLOUDS_BOX = "1020"
 CITY_LIST_EDIT = "1002:edit"
 CITY_LIST_ROWS = "1002:list"
@@ -80,15 +60,6 @@ HEMISPHERES = {
 }
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 # ---------------------------------------------------------------- files
 
 
@@ -113,9 +84,6 @@ def first_record(records, name):
     raise Failure(f"the city file holds no {name!r}")
 
 
-SETTINGS_SECTION = "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora\\Setting]"
-
-
 def write_settings(path, values):
     lines = ["REGEDIT4", "", "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane]", "",
              "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora]", "", SETTINGS_SECTION]
@@ -130,31 +98,6 @@ def write_settings(path, values):
         out.write("\n".join(lines) + "\n")
 
 
-def read_settings(path):
-    """The values of the settings key: bytes for binary values, str for strings."""
-    try:
-        text = open(path, "rb").read().decode("latin-1")
-    except FileNotFoundError:
-        return {}
-    text = text.replace("\r\n", "\n").replace("\\\n", "")
-    values = {}
-    inside = False
-    for line in text.split("\n"):
-        if line.startswith("["):
-            inside = line.strip() == SETTINGS_SECTION
-            continue
-        match = re.match(r'^"((?:[^"\\]|\\.)*)"=(.*)$', line)
-        if not inside or match is None:
-            continue
-        name, value = match.group(1), match.group(2).strip()
-        if value.startswith("hex:"):
-            digits = value[4:].replace(" ", "")
-            values[name] = bytes(int(b, 16) for b in digits.split(",") if b)
-        elif value.startswith('"'):
-            values[name] = re.sub(r"\\(.)", r"\1", value[1:-1])
-    return values
-
-
 def as_double(value):
     check(isinstance(value, bytes) and len(value) == 8, f"expected an 8-byte double, found {value!r}")
     return struct.unpack("<d", value)[0]
@@ -165,150 +108,11 @@ def widened(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-# ---------------------------------------------------------------- waiting
-
-
-def wait_for(what, condition):
-    """Polls `condition` until it returns a true value, which it returns; an
-    accessibility call that fails meanwhile (the program busy, an object gone
-    while the dialog rebuilt it) counts as not yet."""
-    deadline = time.monotonic() + WAIT_SECONDS
-    last_error = None
-    while True:
-        try:
-            result = condition()
-            if result:
-                return result
-        except (GLib.Error, Failure) as error:
-            last_error = error
-        if time.monotonic() > deadline:
-            detail = f" (last error: {last_error})" if last_error is not None else ""
-            raise Failure(f"gave up after {WAIT_SECONDS} s waiting for {what}{detail}")
-        time.sleep(0.05)
-
-
-class Children:
-    """The processes this test starts, ended by their ids however it ends."""
-
-    def __init__(self):
-        self.processes = []
-
-    def start(self, args, **options):
-        process = subprocess.Popen(args, **options)
-        self.processes.append(process)
-        return process
-
-    def stop_all(self):
-        for process in reversed(self.processes):
-            if process.poll() is not None:
-                continue
-            try:
-                # The session bus starts the accessibility bus and registry
-                # in its own process group; they go with it.
-                if process.pid == os.getpgid(process.pid):
-                    os.killpg(process.pid, signal.SIGTERM)
-                else:
-                    process.terminate()
-                process.wait(timeout=10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    process.kill()
-                    process.wait(timeout=10)
-                except (ProcessLookupError, subprocess.TimeoutExpired):
-                    pass
-
-
-def read_line_from(children, args, **options):
-    """Starts a program that writes one line to the descriptor in its
-    arguments ({fd}) and returns that line."""
-    reader, writer = os.pipe()
-    args = [arg.replace("{fd}", str(writer)) for arg in args]
-    children.start(args, pass_fds=(writer,), **options)
-    os.close(writer)
-    line = b""
-    deadline = time.monotonic() + WAIT_SECONDS
-    while not line.endswith(b"\n") and time.monotonic() < deadline:
-        ready, _, _ = select.select([reader], [], [], 1)
-        if ready:
-            chunk = os.read(reader, 256)
-            if not chunk:
-                break
-            line += chunk
-    os.close(reader)
-    check(line.strip(), f"{args[0]} did not say where it listens")
-    return line.decode().strip()
-
-
 # ---------------------------------------------------------------- the accessibility side
-
-
-def application_of(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
-
-
-def showing(accessible):
-    return accessible.get_state_set().contains(Atspi.StateType.SHOWING)
-
-
-def windows_of(app):
-    windows = []
-    for i in range(app.get_child_count()):
-        window = app.get_child_at_index(i)
-        if window is not None and showing(window):
-            windows.append(window)
-    return windows
-
-
-def descendants(root):
-    """The accessibles below `root` and itself. Tables are not entered: their
-    cells carry no ids and a city list has a thousand."""
-    pending = [root]
-    while pending:
-        accessible = pending.pop()
-        yield accessible
-        if accessible.get_role() == Atspi.Role.TABLE:
-            continue
-        for i in range(accessible.get_child_count()):
-            child = accessible.get_child_at_index(i)
-            if child is not None:
-                pending.append(child)
-
-
-def controls_by_id(window):
-    """The window's accessibles that carry an id, by id."""
-    return {accessible.get_accessible_id(): accessible for accessible in descendants(window)
-            if accessible.get_accessible_id()}
-
-
-def texts_of(window):
-    """Every label text of a window (a message box's lines)."""
-    return [accessible.get_name() for accessible in descendants(window)
-            if accessible.get_role() == Atspi.Role.LABEL and accessible.get_name()]
-
-
-def text_of(accessible):
-    return accessible.get_text(0, accessible.get_character_count())
 
 
 def is_checked(accessible):
     return accessible.get_state_set().contains(Atspi.StateType.CHECKED)
-
-
-def press(accessible):
-    # The button may be gone once pressed (a box's answer closes the box), so
-    # its id is asked for only when there is a failure to report.
-    if not accessible.do_action(0):
-        raise Failure(f"pressing {accessible.get_accessible_id()} failed")
-
-
-def type_into(accessible, text):
-    if not accessible.set_text_contents(text):
-        raise Failure(f"typing into {accessible.get_accessible_id()} failed")
 
 
 def list_rows(table):
@@ -320,33 +124,23 @@ def selected_row(table):
     return rows[0] if len(rows) == 1 else None
 
 
-def is_message_box(window, caption):
-    return window.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG) and window.get_name() == caption
-
-
 def is_about_dialog(window):
     return window.get_role() != Atspi.Role.ALERT and "1025" in controls_by_id(window)
 
 
-def has_cyrillic(text):
-    return any("\u0400" <= c <= "\u04ff" for c in text)
-
-
 class Run:
-    def __init__(self, velmora, data_dir, artifact_dir):
+    def __init__(self, velmora, data_dir):
         self.velmora = velmora
         self.data_dir = data_dir
-        self.artifact_dir = artifact_dir
-        self.children = Children()
         self.home = tempfile.mkdtemp(prefix="velmora-e2e-")
-        self.settings_path = os.path.join(self.home, "config", "velmora", "registry.reg")
+        self.settings_path = settings_path(os.path.join(self.home, "config"))
         self.town_en = os.path.join(self.home, "town_en")
         self.town_ru = os.path.join(self.home, "town_ru")
-        self.program = None
 
     # ------------------------------------------------------------ set-up
 
-    def start(self):
+    def start(self, desktop):
+        self.desktop = desktop
         shutil.copy(os.path.join(self.data_dir, "town_en"), self.town_en)
         shutil.copy(os.path.join(self.data_dir, "town_ru"), self.town_ru)
         self.en_bytes = open(self.town_en, "rb").read()
@@ -361,116 +155,30 @@ class Run:
             "places01": self.town_ru,
             "CityCurrent_en": struct.pack("<i", self.stored_en_position),
         })
-        # A caret that blinks or a check mark that animates would keep the
-        # screenshots from ever settling.
-        gtk_settings = os.path.join(self.home, "config", "gtk-3.0")
-        os.makedirs(gtk_settings)
-        with open(os.path.join(gtk_settings, "settings.ini"), "w") as out:
-            out.write("[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n")
-
-        environment = dict(os.environ)
-        environment.pop("NO_AT_BRIDGE", None)
-        environment.pop("GTK_MODULES", None)
-        environment.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-                            "XDG_RUNTIME_DIR": self.home, "TZ": TIME_ZONE, "LANG": "en_US.UTF-8",
-                            "GTK_THEME": "Adwaita"})
-        for name in ("LC_ALL", "LANGUAGE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
-            environment.pop(name, None)
-        log = open(os.path.join(self.home, "servers.log"), "wb")
-        display = read_line_from(self.children, ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24",
-                                                 "-nolisten", "tcp", "-noreset"], stdout=log, stderr=log)
-        environment["DISPLAY"] = ":" + display
-        # The session bus starts the accessibility bus on demand, for the
-        # program's bridge and for this driver alike.
-        bus = read_line_from(self.children, ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"],
-                             stdout=log, stderr=log, env=environment, start_new_session=True)
-        environment["DBUS_SESSION_BUS_ADDRESS"] = bus
-        os.environ.update({"DISPLAY": environment["DISPLAY"], "DBUS_SESSION_BUS_ADDRESS": bus})
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-
-        self.program_log = os.path.join(self.home, "velmora.log")
-        self.program = self.children.start([self.velmora, "/c"], env=environment,
-                                           stdout=open(self.program_log, "wb"), stderr=subprocess.STDOUT)
-        Atspi.set_timeout(20000, 30000)
-
-    def describe_windows(self):
-        try:
-            app = application_of(self.program.pid) if self.program is not None else None
-            if app is None:
-                return "  (none on the accessibility bus)"
-            lines = []
-            for i in range(app.get_child_count()):
-                window = app.get_child_at_index(i)
-                lines.append(f"  {window.get_role_name()} {window.get_name()!r}"
-                             f"{' showing' if showing(window) else ''}")
-            return "\n".join(lines) if lines else "  (none)"
-        except GLib.Error as error:
-            return f"  (cannot tell: {error})"
-
-    def program_output(self):
-        try:
-            return open(self.program_log, "rb").read().decode(errors="replace")
-        except OSError:
-            return ""
+        environment = desktop.environment(self.home, os.path.join(self.home, "config"), TZ=TIME_ZONE)
+        desktop.launch([self.velmora, "/c"], environment, "velmora")
 
     def settings(self):
         return read_settings(self.settings_path)
+
+    def report(self):
+        print("--- the settings file ---", file=sys.stderr)
+        for name, value in self.settings().items():
+            print(f"  {name} = {value!r}", file=sys.stderr)
+
+    def cleanup(self):
+        shutil.rmtree(self.home, ignore_errors=True)
 
     def wait_setting(self, name, expected, what):
         wait_for(f"{what} (setting {name!r} = {expected!r}, now {self.settings().get(name)!r})",
                  lambda: self.settings().get(name) == expected)
 
-    # ------------------------------------------------------------ windows
-
-    def matching_windows(self, test):
-        check(self.program.poll() is None, f"the program ended with status {self.program.returncode}")
-        app = application_of(self.program.pid)
-        return [window for window in windows_of(app) if test(window)] if app is not None else []
-
-    def dialog_window(self, test, what):
-        return wait_for(what, lambda: (self.matching_windows(test) or [None])[0])
-
-    def wait_closed(self, test, what):
-        wait_for(f"{what} to close", lambda: not self.matching_windows(test))
-
-    def message_box(self, caption):
-        return self.dialog_window(lambda w: is_message_box(w, caption), f"the message box {caption!r}")
-
-    def answer_box(self, box, caption, answer_id):
-        buttons = controls_by_id(box)
-        check(answer_id in buttons, f"the box {caption!r} has no button {answer_id}")
-        press(buttons[answer_id])
-        self.wait_closed(lambda w: is_message_box(w, caption), f"the box {caption!r}")
-
-    def screenshot(self, window, name):
-        """Saves the window's pixels once two grabs in a row agree, so that
-        what was just changed has been drawn."""
-        from gi.repository import Gdk
-        display = Gdk.Display.open(os.environ["DISPLAY"])
-        check(display is not None, "GDK cannot open the display")
-        root = display.get_default_screen().get_root_window()
-        extents = window.get_extents(Atspi.CoordType.SCREEN)
-        check(extents.width > 0 and extents.height > 0, f"{name}: the window has no size")
-        grab = lambda: Gdk.pixbuf_get_from_window(root, extents.x, extents.y, extents.width, extents.height)
-        previous = [grab()]
-
-        def settled():
-            time.sleep(0.2)
-            current = grab()
-            same = current.get_pixels() == previous[0].get_pixels()
-            previous[0] = current
-            return same
-        wait_for(f"{name} to be drawn", settled)
-        path = os.path.join(self.artifact_dir, name + ".png")
-        previous[0].savev(path, "png", [], [])
-        print(f"screenshot: {path} ({extents.width}x{extents.height})")
-
     # ------------------------------------------------------------ the user's steps
 
-    def run(self):
-        self.start()
-        config = self.config = self.dialog_window(lambda w: w.get_role() == Atspi.Role.FRAME,
-                                                  "the configuration dialog")
+    def run(self, desktop):
+        self.start(desktop)
+        config = self.config = desktop.dialog_window(lambda w: w.get_role() == Atspi.Role.FRAME,
+                                                     "the configuration dialog")
         controls = wait_for("the dialog's controls", lambda: (lambda c: c if CITY_LIST_ROWS in c else None)(
             controls_by_id(config)))
         table = controls[CITY_LIST_ROWS]
@@ -491,7 +199,7 @@ class Run:
         check(controls[ADD_BUTTON].get_name() == "Add place in the list",
               f"the Add button reads {controls[ADD_BUTTON].get_name()!r}")
         english_texts = {i: controls[i].get_name() for i in LANGUAGE_TEXT_CONTROLS}
-        self.screenshot(config, "config_dialog_en")
+        self.desktop.screenshot(config, "config_dialog_en")
 
         # A display switch: saved at once.
         clouds = controls[SHOW_CLOUDS_BOX]
@@ -524,17 +232,14 @@ class Run:
         self.check_fields_show(controls, latitude, longitude, ZONE_CITY_RU, russian=True)
         check(self.settings().get("CityCurrent_en") == struct.pack("<i", picked_position),
               "switching the language changed the English city")
-        self.screenshot(config, "config_dialog_ru")
+        self.desktop.screenshot(config, "config_dialog_ru")
 
         self.about(controls, "about_dialog_ru", russian=True)
 
         # OK: the fields are read once more, range-checked and saved.
         fields = [text_of(controls[i]) for i in LATITUDE_FIELDS + LONGITUDE_FIELDS]
-        press(controls[OK_BUTTON])
-        try:
-            status = self.program.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end after OK")
+        press(controls[ANSWER_OK])
+        status = self.desktop.wait_exit("OK")
         check(status == 0, f"the program ended with status {status}")
 
         settings = self.settings()
@@ -588,13 +293,13 @@ class Run:
             latitude = -latitude
 
         press(controls[ADD_BUTTON])
-        box = self.message_box("Addition to the list")
+        box = self.desktop.message_box("Addition to the list")
         question = "\n".join(texts_of(box))
         for line in (f"Name: {NEW_PLACE}",
                      "Latitude: %s°%s'%s\" %s" % (*NEW_PLACE_FIELDS[:3], "N" if latitude > 0 else "S"),
                      "Longitude: %s°%s'%s\" W" % tuple(NEW_PLACE_FIELDS[3:])):
             check(line in question, f"the adding question lacks {line!r}: {question!r}")
-        self.answer_box(box, "Addition to the list", ANSWER_YES)
+        self.desktop.answer_box(box, "Addition to the list", ANSWER_YES)
 
         # Appended at the end of the file, the count raised, and the new place
         # listed and selected.
@@ -611,13 +316,13 @@ class Run:
         check(as_double(self.settings()["Longitude"]) == widened(longitude),
               "the new place's longitude is not applied")
         check(text_of(edit) == NEW_PLACE, f"the edit field shows {text_of(edit)!r}")
-        self.screenshot(self.config, "config_dialog_en_added")
+        self.desktop.screenshot(self.config, "config_dialog_en_added")
 
         press(controls[DELETE_BUTTON])
-        box = self.message_box("Deleting from the list")
+        box = self.desktop.message_box("Deleting from the list")
         question = "\n".join(texts_of(box))
         check(f"delete the location - {NEW_PLACE}" in question, f"the deleting question reads {question!r}")
-        self.answer_box(box, "Deleting from the list", ANSWER_YES)
+        self.desktop.answer_box(box, "Deleting from the list", ANSWER_YES)
 
         # The record cut out again: the file as it began; the place before
         # it in the list selected.
@@ -645,64 +350,15 @@ class Run:
 
     def about(self, controls, screenshot_name, russian):
         press(controls[ABOUT_BUTTON])
-        about = self.dialog_window(is_about_dialog, "the About dialog")
+        about = self.desktop.dialog_window(is_about_dialog, "the About dialog")
         # Its title and two lines follow the language; the rest is fixed.
         about_controls = controls_by_id(about)
         for text in (about.get_name(), about_controls["1025"].get_name(), about_controls["1026"].get_name()):
             check(bool(text) and has_cyrillic(text) == russian, f"the About dialog shows {text!r}")
-        self.screenshot(about, screenshot_name)
-        press(controls_by_id(about)[OK_BUTTON])
-        self.wait_closed(is_about_dialog, "the About dialog")
-
-
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    velmora, data_dir, artifact_dir = sys.argv[1:]
-    os.makedirs(artifact_dir, exist_ok=True)
-    run = Run(velmora, data_dir, artifact_dir)
-    expired = threading.Event()
-
-    def on_expiry():
-        expired.set()
-        run.children.stop_all()
-        # Without the program every call returns soon; should the driver
-        # still be stuck, it ends here rather than outlive its children.
-        time.sleep(WAIT_SECONDS)
-        print(f"FAILED: stuck after {RUN_SECONDS} s", file=sys.stderr)
-        os._exit(1)
-    watchdog = threading.Timer(RUN_SECONDS, on_expiry)
-    watchdog.daemon = True
-    watchdog.start()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        run.run()
-        print("the configuration dialog did what the user asked")
-        return 0
-    except (Failure, GLib.Error) as error:
-        if expired.is_set():
-            print(f"FAILED: the run took longer than {RUN_SECONDS} s", file=sys.stderr)
-        print(f"FAILED: {error}", file=sys.stderr)
-        if isinstance(error, GLib.Error):
-            traceback.print_exc()
-        if run.program is not None:
-            status = run.program.poll()
-            print("the program is still running" if status is None else f"the program ended with status {status}",
-                  file=sys.stderr)
-        print("--- the program's windows ---\n" + run.describe_windows(), file=sys.stderr)
-        output = run.program_output()
-        if output:
-            print("--- the program's output ---\n" + output, file=sys.stderr)
-        print("--- the settings file ---", file=sys.stderr)
-        for name, value in run.settings().items():
-            print(f"  {name} = {value!r}", file=sys.stderr)
-        return 1
-    finally:
-        watchdog.cancel()
-        run.children.stop_all()
-        shutil.rmtree(run.home, ignore_errors=True)
+        self.desktop.screenshot(about, screenshot_name)
+        press(controls_by_id(about)[ANSWER_OK])
+        self.desktop.wait_closed(is_about_dialog, "the About dialog")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(drive(__doc__, Run, "the configuration dialog did what the user asked"))
