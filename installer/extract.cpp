@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "installer/file_replace.h"
+#include "common/file_replace.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "installer/file_replace.h"
+#include "common/file_replace.h"
 #include "platform/system/system.h"
 
 extern char** environ;

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "screensaver/config/city_file.h"
 #include "tests/city_file_bytes.h"
 #include "tests/config_home_fixture.h"
+#include "tests/kill_trials.h"
 
 namespace {
 
@@ -230,6 +234,53 @@ TEST_F(CityFileTest, DeleteReplacesTheFileInsteadOfRewritingItInPlace) {
   }
   EXPECT_EQ(folder, std::vector<std::string>{"town_en"}) << "no temporary file is left behind";
   EXPECT_EQ(std::filesystem::status(englishPath_).permissions(), std::filesystem::perms(0600));
+}
+
+// A writer killed between a record and its count left the record behind,
+// uncounted: the next place takes its position instead of following it.
+TEST_F(CityFileTest, AddingAfterAnInterruptedAdditionDropsTheUncountedRecord) {
+  const TestRecord kept = {"Kept", 1.0f, 1.0f, 0, 0.0f};
+  WriteFile(englishPath_, FileBytes(1, {kept}) + RecordBytes({"Orphan", 9.0f, 9.0f, 0, 0.0f}));
+  ASSERT_TRUE(LoadCityList());
+  ASSERT_EQ(cityList.count, 1);
+  ASSERT_TRUE(AppendCityRecord("Added", 2.0, 3.0));
+  EXPECT_EQ(EnglishFile(), FileBytes(2, {kept, {"Added", 2.0f, 3.0f, 0, 0.0f}}));
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Kept", "Added"}));
+}
+
+// Adding and deleting places in a loop, killed at random moments: the file
+// always loads whole with the places it started with. The number of trials
+// can be raised with VELMORA_KILL_TRIALS for a longer run.
+TEST_F(CityFileTest, WriterKilledAtAnyMomentLeavesAFileThatLoadsWhole) {
+  const std::vector<TestRecord> places = NumberedRecords(300);
+  WriteFile(englishPath_, FileBytes(300, places));
+  const int trials = KillTrials(25);
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<useconds_t> delay(0, 20000);
+  for (int trial = 1; trial <= trials; ++trial) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LoadCityList();
+      for (;;) {
+        AppendCityRecord("Transient", 5.0, 6.0);
+        RemoveCityRecord("transient");
+      }
+    }
+    usleep(delay(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    ASSERT_TRUE(LoadCityList());
+    const std::string file = EnglishFile();
+    ASSERT_GE(file.size(), 2u) << "trial " << trial;
+    const int count = static_cast<int16_t>(static_cast<unsigned char>(file[0]) | static_cast<unsigned char>(file[1]) << 8);
+    ASSERT_EQ(cityList.count, count) << "trial " << trial << ": every counted place loads";
+    ASSERT_GE(count, 300) << "trial " << trial;
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(cityList.entries[i].name, places[i].name) << "trial " << trial;
+  }
 }
 
 TEST_F(CityFileTest, DamagedFilesGiveTheWholeRecordsBeforeTheDamageAndOneNote) {

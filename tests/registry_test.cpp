@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/config_home_fixture.h"
+#include "tests/kill_trials.h"
 
 using namespace std::string_literals;
 
@@ -547,7 +548,8 @@ TEST_F(RegistryTest, WriterKilledAtAnyMomentLeavesAWholeFile) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<useconds_t> delay(0, 40000);
 
-  for (int round = 1; round <= 25; ++round) {
+  const int rounds = KillTrials(25);
+  for (int round = 1; round <= rounds; ++round) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

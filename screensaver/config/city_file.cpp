@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <utility>
 
+#include "common/file_replace.h"
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"
 
@@ -112,31 +114,13 @@ bool ReadAll(int descriptor, std::string* bytes) {
   }
 }
 
-bool WriteAllAt(int descriptor, std::string_view bytes, off_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = pwrite(descriptor, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
-// The new content goes to a file of its own in the same folder, which then
-// takes the old one's name in a single step: a process that dies midway
-// leaves the user's places as they were, never half a file.
+// The file's permissions are kept; a new file gets those of one.
 bool ReplaceFileContent(const std::string& path, int originalDescriptor, std::string_view bytes) {
-  std::string temporaryPath = path + ".XXXXXX";
-  const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
-  if (descriptor < 0) return false;
   struct stat original;
-  if (fstat(originalDescriptor, &original) == 0) fchmod(descriptor, original.st_mode & 07777);
-  bool written = WriteAllAt(descriptor, bytes, 0) && fsync(descriptor) == 0;
-  written = close(descriptor) == 0 && written;
-  if (written && rename(temporaryPath.c_str(), path.c_str()) == 0) return true;
-  unlink(temporaryPath.c_str());
-  return false;
+  const bool hasOriginal = originalDescriptor >= 0 && fstat(originalDescriptor, &original) == 0;
+  const std::span<const unsigned char> content(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return ReplaceFile(path, content, hasOriginal ? original.st_mode & 07777 : NEW_FILE_MODE) ==
+         FileReplaceResult::Replaced;
 }
 
 void RemoveListEntry(int position) {
@@ -197,41 +181,48 @@ bool LoadCityList() {
 
 bool AppendCityRecord(const char* name, double latitude, double longitude) {
   const std::string path = CityFilePath();
-  int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0 && errno == ENOENT) {
-    descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-    if (descriptor >= 0 && !WriteAllAt(descriptor, Int16Bytes(0), 0)) {
-      close(descriptor);
-      unlink(path.c_str());
-      return false;
-    }
+  // A missing file is made afresh; one that is there but cannot be read is
+  // left alone.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0 && errno != ENOENT) return false;
+  std::string file;
+  if (descriptor >= 0 && !ReadAll(descriptor, &file)) {
+    close(descriptor);
+    return false;
   }
-  if (descriptor < 0) return false;
 
-  unsigned char countBytes[COUNT_BYTES] = {};
-  const bool countRead = pread(descriptor, countBytes, COUNT_BYTES, 0) == static_cast<ssize_t>(COUNT_BYTES);
-  const int fileCount = countRead ? FileCount({reinterpret_cast<char*>(countBytes), COUNT_BYTES}) : 0;
+  const int fileCount = FileCount(file);
   if (fileCount < 0 || fileCount >= CITY_LIST_CAPACITY || cityList.count >= CITY_LIST_CAPACITY) {
     std::fprintf(stderr, "velmora: city file %s has a place count of %d and takes no more places\n", path.c_str(),
                  fileCount);
-    close(descriptor);
+    if (descriptor >= 0) close(descriptor);
     return false;
   }
   const size_t nameLength = strlen(name);
   if (nameLength > CITY_NAME_MAX_BYTES) {
     std::fprintf(stderr, "velmora: the place's name is cut to %zu bytes\n", CITY_NAME_MAX_BYTES);
   }
-
   CityRecord record = {std::string(name, std::min(nameLength, CITY_NAME_MAX_BYTES)), static_cast<float>(latitude),
                        static_cast<float>(longitude), 0, 0.0f};
-  // The record goes in before the count that makes it part of the file: a
-  // process that dies in between leaves the places that were there.
-  const off_t fileEnd = lseek(descriptor, 0, SEEK_END);
-  bool written = fileEnd >= 0 &&
-                 WriteAllAt(descriptor, RecordBytes(record), std::max(fileEnd, static_cast<off_t>(COUNT_BYTES))) &&
-                 WriteAllAt(descriptor, Int16Bytes(static_cast<int16_t>(fileCount + 1)), 0);
-  written = close(descriptor) == 0 && written;
-  if (!written) return false;
+
+  // The new record follows the counted ones. Bytes after them are not places:
+  // a file that ends early keeps them all, but what follows the last counted
+  // record of a whole file was left by a writer that died before its count.
+  size_t end = COUNT_BYTES;
+  for (int position = 0; position < fileCount; ++position) {
+    CityRecord counted;
+    bool nameCut = false;
+    if (!ParseCityRecord(file, &end, &counted, &nameCut)) {
+      end = file.size();
+      break;
+    }
+  }
+  std::string extended = Int16Bytes(static_cast<int16_t>(fileCount + 1));
+  if (end > COUNT_BYTES) extended.append(file, COUNT_BYTES, end - COUNT_BYTES);
+  extended += RecordBytes(record);
+  const bool replaced = ReplaceFileContent(path, descriptor, extended);
+  if (descriptor >= 0) close(descriptor);
+  if (!replaced) return false;
 
   // The list holds what was read of the file, so the new place follows it.
   cityList.entries[cityList.count] = std::move(record);

@@ -1,4 +1,4 @@
-#include "installer/file_replace.h"
+#include "common/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
