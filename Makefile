@@ -6,7 +6,7 @@ BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 RUN_DIR := $(BUILD_DIR)/run
 
-.PHONY: all bootstrap build run test test-sanitize bench clean
+.PHONY: all bootstrap build run test test-sanitize test-thread bench clean
 
 all: build
 
@@ -40,21 +40,34 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory test-thread
 	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/fuzz
 
-TEST_FUZZ_SECONDS ?= 30
+# About a minute for each fuzz target.
+TEST_FUZZ_SECONDS ?= 60
 
 test-sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The installer's worker thread and the dialog engine's hand-over between
+# threads under ThreadSanitizer: only the programs and tests that run them.
+TSAN_DIR := build-tsan
+TSAN_TESTS := installer_wizard_test installer_unattended_test dialogs_memory_test dialogs_gtk_test
+test-thread: bootstrap
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_THREAD_SANITIZE=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) setup_velmora
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))\.'
+
+space := $(subst ,, )
+
 bench: textures
 	$(BUILD_DIR)/bin/sky_report_bench
 	cd $(RUN_DIR) && ../bin/frame_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz
 
 # The run folder's textures: BMP files converted from the shipped JPEGs, as the
 # installer would convert them, redone only when a JPEG is newer. `build` is an

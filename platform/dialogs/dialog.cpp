@@ -164,7 +164,8 @@ bool CallOnDialogThread(Dialog* dialog, void (*function)(Dialog* dialog, void* c
     return true;
   }
   DialogThreadCall call{function, context};
-  DialogThreadCalls& calls = dialog->threadCalls;
+  const std::shared_ptr<DialogThreadCalls> shared = dialog->threadCalls;
+  DialogThreadCalls& calls = *shared;
   std::unique_lock lock(calls.mutex);
   if (calls.closed) return false;
   calls.queued.push_back(&call);
@@ -175,7 +176,7 @@ bool CallOnDialogThread(Dialog* dialog, void (*function)(Dialog* dialog, void* c
 }
 
 void RunQueuedDialogCalls(Dialog* dialog) {
-  DialogThreadCalls& calls = dialog->threadCalls;
+  DialogThreadCalls& calls = *dialog->threadCalls;
   std::unique_lock lock(calls.mutex);
   while (!calls.queued.empty()) {
     DialogThreadCall* call = calls.queued.front();
@@ -192,7 +193,7 @@ void RunQueuedDialogCalls(Dialog* dialog) {
 }
 
 void CloseDialogThreadCalls(Dialog* dialog) {
-  DialogThreadCalls& calls = dialog->threadCalls;
+  DialogThreadCalls& calls = *dialog->threadCalls;
   std::lock_guard lock(calls.mutex);
   calls.closed = true;
   for (DialogThreadCall* call : calls.queued) call->finished = true;

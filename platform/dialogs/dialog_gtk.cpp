@@ -491,7 +491,7 @@ void GtkInvalidated(Dialog* dialog) { gtk_widget_queue_draw(Backend(dialog)->can
 gboolean RunThreadCalls(gpointer data) {
   DesktopDialog* gtk = static_cast<DesktopDialog*>(data);
   {
-    std::lock_guard lock(gtk->dialog.threadCalls.mutex);
+    std::lock_guard lock(gtk->dialog.threadCalls->mutex);
     gtk->threadCallSource = 0;
   }
   RunQueuedDialogCalls(&gtk->dialog);
@@ -690,7 +690,7 @@ int RunGtkDialogOwned(GtkWindow* owner, const DialogTemplate& dialogTemplate, co
   if (gtk->deliverySource != 0) g_source_remove(gtk->deliverySource);
   CloseDialogThreadCalls(&gtk->dialog);
   {
-    std::lock_guard lock(gtk->dialog.threadCalls.mutex);
+    std::lock_guard lock(gtk->dialog.threadCalls->mutex);
     if (gtk->threadCallSource != 0) g_source_remove(gtk->threadCallSource);
   }
   gtk_widget_destroy(gtk->window);

@@ -7,6 +7,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -82,7 +83,10 @@ struct Dialog {
   bool visible = true;
   std::vector<DialogCall>* callLog = nullptr;  // the in-memory backend's
   std::thread::id thread;                      // the one that built the dialog
-  DialogThreadCalls threadCalls;
+  // Shared with the workers waiting on it: a worker woken by the call that
+  // ended the dialog may still be returning from its wait when the dialog's
+  // record goes away.
+  std::shared_ptr<DialogThreadCalls> threadCalls = std::make_shared<DialogThreadCalls>();
 };
 
 struct DialogPaint {

@@ -202,7 +202,7 @@ std::vector<PaintedText> PaintMemoryDialog(Dialog* dialog) {
 bool MemoryDialogNeedsPaint(const Dialog* dialog) { return Memory(dialog)->needsPaint; }
 
 bool WaitForDialogThreadCall(Dialog* dialog, int milliseconds) {
-  DialogThreadCalls& calls = dialog->threadCalls;
+  DialogThreadCalls& calls = *dialog->threadCalls;
   std::unique_lock lock(calls.mutex);
   return calls.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                 [&calls] { return !calls.queued.empty(); });
