@@ -36,7 +36,7 @@ run: build
 	fi
 
 # The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the file readers under the fuzzer for a bounded time.
+# then the readers of outside bytes under the fuzzer for a bounded time.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
@@ -83,6 +83,6 @@ textures: build $(TEXTURE_BMPS)
 $(TEXTURE_BMPS) &: $(TEXTURE_NAMES:%=data/%.jpg) | build
 	$(BUILD_DIR)/bin/velmora-convert-textures data $(RUN_PICTURES_DIR)
 
-# The file readers under libFuzzer for a bounded time (FUZZ_SECONDS each, 60 by default).
+# The readers of outside bytes under libFuzzer for a bounded time (FUZZ_SECONDS each, 60 by default).
 fuzz: bootstrap
 	scripts/fuzz

@@ -236,17 +236,51 @@ TEST_F(CityFileTest, DeleteReplacesTheFileInsteadOfRewritingItInPlace) {
   EXPECT_EQ(std::filesystem::status(englishPath_).permissions(), std::filesystem::perms(0600));
 }
 
-// A writer killed between a record and its count left the record behind,
-// uncounted: the next place takes its position instead of following it.
-TEST_F(CityFileTest, AddingAfterAnInterruptedAdditionDropsTheUncountedRecord) {
-  const TestRecord kept = {"Kept", 1.0f, 1.0f, 0, 0.0f};
-  WriteFile(englishPath_, FileBytes(1, {kept}) + RecordBytes({"Orphan", 9.0f, 9.0f, 0, 0.0f}));
-  ASSERT_TRUE(LoadCityList());
-  ASSERT_EQ(cityList.count, 1);
-  ASSERT_TRUE(AppendCityRecord("Added", 2.0, 3.0));
-  EXPECT_EQ(EnglishFile(), FileBytes(2, {kept, {"Added", 2.0f, 3.0f, 0, 0.0f}}));
-  ASSERT_TRUE(LoadCityList());
-  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Kept", "Added"}));
+// A new place goes right after the last whole counted record, where a reading
+// looks for it, and the count numbers the places the file then holds. What lay
+// beyond is no place a reading shows, and is dropped rather than left to run
+// into the new record.
+TEST_F(CityFileTest, AddingPutsThePlaceAfterTheWholeCountedRecords) {
+  const std::string one = RecordBytes({"One", 1.0f, 1.0f, 0, 0.0f});
+  const std::string two = RecordBytes({"Two", 2.0f, 2.0f, 0, 0.0f});
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string wholeRecords;
+    std::vector<std::string> names;
+    bool endsEarly;  // fewer whole records than counted, which is noted
+  };
+  const Case cases[] = {
+      {"a record a killed writer left uncounted", CountBytes(1) + one + RecordBytes({"Orphan", 9.0f, 9.0f, 0, 0.0f}),
+       one, {"One"}, false},
+      {"fewer records than counted", CountBytes(3) + one + two, one + two, {"One", "Two"}, true},
+      {"cut inside the fixed fields", CountBytes(3) + one + two + std::string(9, '\1'), one + two, {"One", "Two"},
+       true},
+      {"last name without terminator", CountBytes(3) + one + two + RecordBytes({"Thr", 3, 3, 0, 0}).substr(0, 16),
+       one + two, {"One", "Two"}, true},
+      {"found by the fuzzer: a count of 3 and one stray byte", std::string("\x03\x00\x9d", 3), "", {}, true},
+  };
+  const TestRecord added = {"Added", 2.0f, 3.0f, 0, 0.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(englishPath_, c.bytes);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadCityList());
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ListNames(), c.names);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(AppendCityRecord("Added", 2.0, 3.0));
+    const std::string note = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(note.find(englishPath_) != std::string::npos, c.endsEarly) << note;
+    std::vector<std::string> withAdded = c.names;
+    withAdded.push_back("Added");
+    EXPECT_EQ(ListNames(), withAdded);
+    EXPECT_EQ(EnglishFile(),
+              CountBytes(static_cast<int16_t>(c.names.size() + 1)) + c.wholeRecords + RecordBytes(added));
+    ASSERT_TRUE(LoadCityList());
+    EXPECT_EQ(ListNames(), withAdded) << "a reading finds the list the addition left in memory";
+  }
 }
 
 // Adding and deleting places in a loop, killed at random moments: the file

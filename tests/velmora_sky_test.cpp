@@ -2,6 +2,7 @@
 // its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,10 @@ TEST_F(VelmoraSkyTest, MalformedOptionsAreRefusedWithStatus2) {
       {"--lat", "10", "--lon", "nan"},
       {"--lat", "1,5", "--lon", "0"},
       {"--language", "de"},
+      // Control bytes in what is quoted back; the first is the fuzzer's find.
+      {"\x01"},
+      {"--lat", "1\n2", "--lon", "0"},
+      {"--at", "\x1b[2J\x7f"},
   };
   for (const auto& args : cases) {
     const ProcessResult run = RunSky(args);
@@ -48,6 +53,11 @@ TEST_F(VelmoraSkyTest, MalformedOptionsAreRefusedWithStatus2) {
     EXPECT_EQ(run.status, 2) << joined;
     EXPECT_EQ(run.out, "") << joined;
     EXPECT_EQ(run.err.rfind("velmora-sky: ", 0), 0u) << joined << run.err;
+    const std::string problem = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(run.err, problem + "\nTry 'velmora-sky --help'.\n") << joined;
+    const auto control = [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; };
+    EXPECT_EQ(std::count_if(problem.begin(), problem.end(), control), 0)
+        << "printable, whatever the arguments hold: " << problem;
   }
 }
 

@@ -8,9 +8,7 @@
 // is used, else the screen saver's start-up defaults. Nothing is written to
 // the settings.
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -28,81 +26,11 @@
 #include "screensaver/astro/moon.h"
 #include "screensaver/astro/rise_set.h"
 #include "screensaver/astro/sun.h"
+#include "tools/sky_options.h"
 
 namespace {
 
 constexpr int EXIT_USAGE = 2;
-
-constexpr char USAGE[] =
-    "usage: velmora-sky [--at YYYY-MM-DDTHH:MM:SSZ] [--lat DEG --lon DEG] [--language en|ru] [--json]\n"
-    "Prints the Sun and Moon panel of the Velmora screen saver for a moment and a place.\n"
-    "  --at        the moment in UTC (default: now)\n"
-    "  --lat/--lon the place in degrees, north and east positive (default: the configured place)\n"
-    "  --language  the language of the labels (default: the configured one)\n"
-    "  --json      one JSON object instead of the panel's lines\n";
-
-struct Options {
-  bool haveMoment = false;
-  time_t moment = 0;
-  bool haveLatitude = false, haveLongitude = false;
-  double latitude = 0, longitude = 0;
-  bool haveLanguage = false;
-  unsigned language = STORED_LANGUAGE_ENGLISH;
-  bool json = false;
-};
-
-bool Fail(const char* what, const char* value) {
-  std::fprintf(stderr, "velmora-sky: %s%s%s\n", what, value ? ": " : "", value ? value : "");
-  return false;
-}
-
-// A number in the C locale's notation whatever the process locale, within
-// [-limit, limit].
-bool ParseDegrees(const char* text, double limit, double* value) {
-  const char* end = text + std::strlen(text);
-  double parsed = 0;
-  const auto [stop, error] = std::from_chars(text, end, parsed);
-  if (error != std::errc() || stop != end || !std::isfinite(parsed) || std::fabs(parsed) > limit) return false;
-  *value = parsed;
-  return true;
-}
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--json") {
-      options.json = true;
-      continue;
-    }
-    if (option == "--help" || option == "-h") {
-      std::fputs(USAGE, stdout);
-      std::exit(0);
-    }
-    if (option != "--at" && option != "--lat" && option != "--lon" && option != "--language") {
-      return Fail("unknown option", argv[i]);
-    }
-    if (i + 1 >= argc) return Fail("missing value after", argv[i]);
-    const char* value = argv[++i];
-    if (option == "--at") {
-      if (!ParseUtcTimestamp(value, &options.moment)) return Fail("--at wants a UTC moment like 2026-12-15T10:00:00Z, not", value);
-      options.haveMoment = true;
-    } else if (option == "--lat") {
-      if (!ParseDegrees(value, 90, &options.latitude)) return Fail("--lat wants degrees from -90 to 90, not", value);
-      options.haveLatitude = true;
-    } else if (option == "--lon") {
-      if (!ParseDegrees(value, 180, &options.longitude)) return Fail("--lon wants degrees from -180 to 180, not", value);
-      options.haveLongitude = true;
-    } else {
-      const std::string_view language = value;
-      if (language == "en") options.language = STORED_LANGUAGE_ENGLISH;
-      else if (language == "ru") options.language = STORED_LANGUAGE_RUSSIAN;
-      else return Fail("--language wants en or ru, not", value);
-      options.haveLanguage = true;
-    }
-  }
-  if (options.haveLatitude != options.haveLongitude) return Fail("--lat and --lon go together", nullptr);
-  return true;
-}
 
 std::string Utf8(const char* text1251) {
   std::string utf8;
@@ -210,10 +138,17 @@ void PrintJson(time_t moment, const SkyReport& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs("Try 'velmora-sky --help'.\n", stderr);
-    return EXIT_USAGE;
+  SkyOptions options;
+  std::string error;
+  switch (ParseSkyOptions(argc, argv, &options, &error)) {
+    case SkyOptionsOutcome::Help:
+      std::fputs(SKY_USAGE, stdout);
+      return 0;
+    case SkyOptionsOutcome::Malformed:
+      std::fprintf(stderr, "%s\nTry 'velmora-sky --help'.\n", error.c_str());
+      return EXIT_USAGE;
+    case SkyOptionsOutcome::Run:
+      break;
   }
   if (options.haveMoment) FixClock(options.moment);
   const time_t moment = CurrentTime();

@@ -205,19 +205,23 @@ bool AppendCityRecord(const char* name, double latitude, double longitude) {
   CityRecord record = {std::string(name, std::min(nameLength, CITY_NAME_MAX_BYTES)), static_cast<float>(latitude),
                        static_cast<float>(longitude), 0, 0.0f};
 
-  // The new record follows the counted ones. Bytes after them are not places:
-  // a file that ends early keeps them all, but what follows the last counted
-  // record of a whole file was left by a writer that died before its count.
+  // The new record follows the last whole counted one, where the reader looks
+  // for it, and the count becomes the number of places the file then holds.
+  // What lies beyond is no place any reader shows: a record left uncounted by
+  // a writer that died before its count, or a record cut off by damage, whose
+  // bytes would otherwise run into the new record's.
   size_t end = COUNT_BYTES;
-  for (int position = 0; position < fileCount; ++position) {
-    CityRecord counted;
+  int wholeRecords = 0;
+  for (CityRecord counted; wholeRecords < fileCount; ++wholeRecords) {
     bool nameCut = false;
-    if (!ParseCityRecord(file, &end, &counted, &nameCut)) {
-      end = file.size();
-      break;
-    }
+    if (!ParseCityRecord(file, &end, &counted, &nameCut)) break;
   }
-  std::string extended = Int16Bytes(static_cast<int16_t>(fileCount + 1));
+  if (wholeRecords < fileCount) {
+    std::fprintf(stderr,
+                 "velmora: city file %s holds %d whole places of the %d it counts; the new place follows them\n",
+                 path.c_str(), wholeRecords, fileCount);
+  }
+  std::string extended = Int16Bytes(static_cast<int16_t>(wholeRecords + 1));
   if (end > COUNT_BYTES) extended.append(file, COUNT_BYTES, end - COUNT_BYTES);
   extended += RecordBytes(record);
   const bool replaced = ReplaceFileContent(path, descriptor, extended);

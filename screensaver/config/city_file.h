@@ -63,7 +63,9 @@ const CodePage& CityFileCodePage();
 bool LoadCityList();
 
 // Adds a place at the end of the current language's file, creating the file
-// when it does not exist, and as the next entry of cityList. The coordinates
+// when it does not exist, and as the next entry of cityList. It follows the
+// file's whole counted records, which the count then numbers: bytes beyond
+// them (a record left uncounted, or one cut off) are dropped. The coordinates
 // are stored as the nearest 32-bit floats, in the file and in the list alike;
 // the name is cut to CITY_NAME_MAX_BYTES. False, with nothing changed, when
 // the file can neither be opened nor created, or already holds
