@@ -2,9 +2,8 @@
 // that a screen saver left running for days neither grows in memory nor
 // leaks GL objects or files.
 //
-//   soak_run [--frames N] [--size WxH] [--step SECONDS] [--at
-//   YYYY-MM-DDTHH:MM:SSZ] [--samples 0|2|4]
-//            [--every N]
+//   soak_run [--frames N] [--size WxH] [--step SECONDS] [--at YYYY-MM-DDTHH:MM:SSZ]
+//            [--samples 0|2|4] [--every N]
 //
 // The process clock moves on by --step seconds before every frame (17
 // minutes by default, so 100 000 frames span about three years): the local
@@ -12,8 +11,8 @@
 // rules all turn over many times, while the star animation goes through its
 // flare cycle once every 533 frames as in the running saver. At frame 1 000,
 // every --every frames (10 000) and at the end the program prints its resident
-// size, its open files and the display lists and textures alive in the context.
-// The table counts the local dates, the lunations (the sky report's lunar
+// size, the heap it has in use, its open files and the display lists and
+// textures alive in the context. The table counts the local dates, the lunations (the sky report's lunar
 // day starting again at 1) and the flare's showings passed so far. Exit
 // status 0 when, from frame 1 000 to the end, the resident size grew by
 // less than 1 MB and no count grew; 1 otherwise; 2 for malformed options.
@@ -21,6 +20,7 @@
 // Run it where the saver finds its textures (./pictures/*.bmp or the
 // settings), with TZ naming a zone that changes to and from summer time.
 #include <GL/gl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -52,7 +52,7 @@ struct Options {
   // framebuffer, not what the scene does) bring a frame down to about 25 ms.
   int width = 128, height = 72;
   long stepSeconds = 17 * 60;
-  time_t start = 1797328800; // 2026-12-15T10:00:00Z
+  time_t start = 1797328800;  // 2026-12-15T10:00:00Z
   int samples = 0;
   int checkpointEvery = 10000;
 };
@@ -60,6 +60,9 @@ struct Options {
 // What the process holds at one moment.
 struct Holdings {
   long residentBytes = 0;
+  // What the program has allocated and not freed: growth here is a leak or a
+  // growing cache; growth of the resident size alone is the allocator's.
+  long heapInUseBytes = 0;
   int openFiles = 0;
   int displayLists = 0;
   int textures = 0;
@@ -75,45 +78,37 @@ struct Turnovers {
   bool flarePlaced = true;
 };
 
-bool ParseLong(std::string_view text, long low, long high, long *value) {
+bool ParseLong(std::string_view text, long low, long high, long* value) {
   long parsed = 0;
-  const auto [stop, error] =
-      std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || stop != text.data() + text.size() ||
-      parsed < low || parsed > high)
-    return false;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) return false;
   *value = parsed;
   return true;
 }
 
-bool Complain(const char *option, const char *value) {
+bool Complain(const char* option, const char* value) {
   std::fprintf(stderr, "soak_run: bad option or value: %s %s\n", option, value);
   return false;
 }
 
-bool ParseOptions(int argc, char **argv, Options *options) {
+bool ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i], value = argv[i + 1];
     long number = 0, height = 0;
     const size_t x = value.find('x');
-    if (option == "--frames" &&
-        ParseLong(value, BASELINE_FRAME, 10000000, &number)) {
+    if (option == "--frames" && ParseLong(value, BASELINE_FRAME, 10000000, &number)) {
       options->frames = static_cast<int>(number);
-    } else if (option == "--size" && x != std::string_view::npos &&
-               ParseLong(value.substr(0, x), 16, 8192, &number) &&
+    } else if (option == "--size" && x != std::string_view::npos && ParseLong(value.substr(0, x), 16, 8192, &number) &&
                ParseLong(value.substr(x + 1), 16, 8192, &height)) {
       options->width = static_cast<int>(number);
       options->height = static_cast<int>(height);
-    } else if (option == "--step" &&
-               ParseLong(value, 0, 366L * 86400, &number)) {
+    } else if (option == "--step" && ParseLong(value, 0, 366L * 86400, &number)) {
       options->stepSeconds = number;
     } else if (option == "--at") {
-      if (!ParseUtcTimestamp(argv[i + 1], &options->start))
-        return Complain(argv[i], argv[i + 1]);
+      if (!ParseUtcTimestamp(argv[i + 1], &options->start)) return Complain(argv[i], argv[i + 1]);
     } else if (option == "--every" && ParseLong(value, 1, 10000000, &number)) {
       options->checkpointEvery = static_cast<int>(number);
-    } else if (option == "--samples" &&
-               (value == "0" || value == "2" || value == "4")) {
+    } else if (option == "--samples" && (value == "0" || value == "2" || value == "4")) {
       options->samples = value[0] - '0';
     } else {
       return Complain(argv[i], argv[i + 1]);
@@ -128,11 +123,9 @@ bool ParseOptions(int argc, char **argv, Options *options) {
 
 long ResidentBytes() {
   long size = 0, resident = 0;
-  std::FILE *statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr)
-    return -1;
-  if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
-    resident = -1;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
   std::fclose(statm);
   return resident < 0 ? -1 : resident * sysconf(_SC_PAGESIZE);
 }
@@ -140,8 +133,8 @@ long ResidentBytes() {
 int OpenFiles() {
   std::error_code error;
   int count = 0;
-  for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
-       !error && entry != end; entry.increment(error)) {
+  for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+       entry.increment(error)) {
     ++count;
   }
   return count;
@@ -162,30 +155,28 @@ int CountLiveNames(GLboolean (*isLive)(GLuint)) {
 Holdings Measure() {
   Holdings h;
   h.residentBytes = ResidentBytes();
+  h.heapInUseBytes = static_cast<long>(mallinfo2().uordblks);
   h.openFiles = OpenFiles();
   h.displayLists = CountLiveNames(glIsList);
   h.textures = CountLiveNames(glIsTexture);
   return h;
 }
 
-void CountTurnovers(time_t now, Turnovers *t) {
+void CountTurnovers(time_t now, Turnovers* t) {
   tm local{};
   localtime_r(&now, &local);
   const int day = local.tm_year * 400 + local.tm_yday;
-  if (t->lastLocalDay >= 0 && day != t->lastLocalDay)
-    ++t->localDates;
+  if (t->lastLocalDay >= 0 && day != t->lastLocalDay) ++t->localDates;
   t->lastLocalDay = day;
   // The lunar day counts up through a lunation and starts again at 1 after
   // the new moon.
   if (skyReport.lunarDayNumber > 0) {
-    if (skyReport.lunarDayNumber < t->lastLunarDay)
-      ++t->lunations;
+    if (skyReport.lunarDayNumber < t->lastLunarDay) ++t->lunations;
     t->lastLunarDay = skyReport.lunarDayNumber;
   }
   // The flare is moved elsewhere once each showing has ended.
   const bool placed = sceneState.stars.flarePlaced;
-  if (placed && !t->flarePlaced)
-    ++t->flares;
+  if (placed && !t->flarePlaced) ++t->flares;
   t->flarePlaced = placed;
 }
 
@@ -197,32 +188,25 @@ std::string UtcText(time_t moment) {
   return text;
 }
 
-void PrintRow(int frame, time_t now, const Turnovers &t, const Holdings &h,
-              double seconds) {
-  std::printf("%7d  %s  %6d  %6d  %6d  %9ld  %5d  %5d  %8d  %7.0f\n", frame,
-              UtcText(now).c_str(), t.localDates, t.lunations, t.flares,
-              h.residentBytes / 1024, h.openFiles, h.displayLists, h.textures,
-              seconds);
+void PrintRow(int frame, time_t now, const Turnovers& t, const Holdings& h, double seconds) {
+  std::printf("%7d  %s  %6d  %6d  %6d  %11ld  %7ld  %5d  %5d  %8d  %7.0f\n", frame, UtcText(now).c_str(), t.localDates,
+              t.lunations, t.flares, h.residentBytes / 1024, h.heapInUseBytes / 1024, h.openFiles, h.displayLists,
+              h.textures, seconds);
   std::fflush(stdout);
 }
 
 void PrintTextures() {
-  const TextureSet &t = sceneState.textures;
-  std::printf(
-      "textures: %s %dx%d, %s %dx%d%s\n", sceneState.earthTexturePath,
-      t.earthWidth, t.earthHeight, sceneState.cloudTexturePath, t.cloudWidth,
-      t.cloudHeight,
-      t.earthTextureLoaded
-          ? ""
-          : " (the Earth picture is missing: run where the saver finds it)");
+  const TextureSet& t = sceneState.textures;
+  std::printf("textures: %s %dx%d, %s %dx%d%s\n", sceneState.earthTexturePath, t.earthWidth, t.earthHeight,
+              sceneState.cloudTexturePath, t.cloudWidth, t.cloudHeight,
+              t.earthTextureLoaded ? "" : " (the Earth picture is missing: run where the saver finds it)");
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options))
-    return 2;
+  if (!ParseOptions(argc, argv, &options)) return 2;
 
   OffscreenOptions host;
   host.width = options.width;
@@ -236,13 +220,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   PrintTextures();
-  std::printf(
-      "%d frames of %dx%d, %d samples, the clock %ld s on per frame, TZ=%s\n",
-      options.frames, options.width, options.height, options.samples,
-      options.stepSeconds,
-      std::getenv("TZ") ? std::getenv("TZ") : "(the system's)");
-  std::printf("  frame  moment (UTC)       dates  moons  flares  resident kB  "
-              "files  lists  textures  seconds\n");
+  std::printf("%d frames of %dx%d, %d samples, the clock %ld s on per frame, TZ=%s\n", options.frames, options.width,
+              options.height, options.samples, options.stepSeconds,
+              std::getenv("TZ") ? std::getenv("TZ") : "(the system's)");
+  std::printf("  frame  moment (UTC)       dates  moons  flares  resident kB  heap kB  files  lists  textures  seconds\n");
 
   const auto began = std::chrono::steady_clock::now();
   Turnovers turnovers;
@@ -258,33 +239,25 @@ int main(int argc, char **argv) {
       return 1;
     }
     CountTurnovers(now, &turnovers);
-    if (frame != BASELINE_FRAME && frame % options.checkpointEvery != 0 &&
-        frame != options.frames)
-      continue;
+    if (frame != BASELINE_FRAME && frame % options.checkpointEvery != 0 && frame != options.frames) continue;
     last = Measure();
     if (frame == BASELINE_FRAME) {
       baseline = last;
-    } else if (frame > BASELINE_FRAME &&
-               (last.displayLists > baseline.displayLists ||
-                last.textures > baseline.textures ||
-                last.openFiles > baseline.openFiles)) {
+    } else if (frame > BASELINE_FRAME && (last.displayLists > baseline.displayLists ||
+                                          last.textures > baseline.textures || last.openFiles > baseline.openFiles)) {
       flat = false;
     }
-    PrintRow(
-        frame, now, turnovers, last,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
-            .count());
+    PrintRow(frame, now, turnovers, last,
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   }
   CloseOffscreenHost();
 
   const long growth = last.residentBytes - baseline.residentBytes;
-  if (growth >= MAX_RESIDENT_GROWTH_BYTES)
-    flat = false;
-  std::printf("from frame %d to %d: resident %+ld kB, files %+d, display lists "
-              "%+d, textures %+d: %s\n",
-              BASELINE_FRAME, options.frames, growth / 1024,
-              last.openFiles - baseline.openFiles,
-              last.displayLists - baseline.displayLists,
-              last.textures - baseline.textures, flat ? "flat" : "GROWN");
+  if (growth >= MAX_RESIDENT_GROWTH_BYTES) flat = false;
+  std::printf(
+      "from frame %d to %d: resident %+ld kB, files %+d, display lists "
+      "%+d, textures %+d: %s\n",
+      BASELINE_FRAME, options.frames, growth / 1024, last.openFiles - baseline.openFiles,
+      last.displayLists - baseline.displayLists, last.textures - baseline.textures, flat ? "flat" : "GROWN");
   return flat ? 0 : 1;
 }
