@@ -12,10 +12,11 @@
 // flare cycle once every 533 frames as in the running saver. At frame 1 000,
 // every --every frames (10 000) and at the end the program prints its resident
 // size, the heap it has in use, its open files and the display lists and
-// textures alive in the context. The table counts the local dates, the lunations (the sky report's lunar
-// day starting again at 1) and the flare's showings passed so far. Exit
-// status 0 when, from frame 1 000 to the end, the resident size grew by
-// less than 1 MB and no count grew; 1 otherwise; 2 for malformed options.
+// textures alive in the context. The table counts the local dates, the
+// lunations (the sky report's lunar day starting again at 1) and the flare's
+// showings passed so far. Exit status 0 when, from frame 1 000 to the end,
+// the resident size grew by less than 1 MB and no count grew; 1 otherwise; 2
+// for malformed options.
 //
 // Run it where the saver finds its textures (./pictures/*.bmp or the
 // settings), with TZ naming a zone that changes to and from summer time.
