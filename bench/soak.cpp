@@ -2,17 +2,16 @@
 // that a screen saver left running for days neither grows in memory nor
 // leaks GL objects or files.
 //
-//   soak_run [--frames N] [--size WxH] [--step SECONDS] [--at YYYY-MM-DDTHH:MM:SSZ]
-//            [--samples 0|2|4] [--every N]
+//   soak_run [--frames N] [--step SECONDS] [--every N]
 //
-// The process clock moves on by --step seconds before every frame (17
-// minutes by default, so 100 000 frames span about three years): the local
-// date, the sky report's day and lunar day, the year and the daylight-saving
-// rules all turn over many times, while the star animation goes through its
-// flare cycle once every 533 frames as in the running saver. At frame 1 000,
-// every --every frames (10 000) and at the end the program prints its resident
-// size, the heap it has in use, its open files and the display lists and
-// textures alive in the context. The table counts the local dates, the
+// The process clock starts at 2026-12-15T10:00:00Z and moves on by --step
+// seconds before every frame (17 minutes by default, so 100 000 frames span
+// about three years): the local date, the sky report's day and lunar day, the
+// year and the daylight-saving rules all turn over many times, while the star
+// animation goes through its flare cycle once every 533 frames as in the
+// running saver. At frame 1 000, every --every frames (10 000) and at the end
+// the program prints its resident size, the heap it has in use, its open files
+// and the display lists and textures alive in the context. The table counts the local dates, the
 // lunations (the sky report's lunar day starting again at 1) and the flare's
 // showings passed so far. Exit status 0 when, from frame 1 000 to the end,
 // the resident size grew by less than 1 MB and no count grew; 1 otherwise; 2
@@ -45,16 +44,16 @@ constexpr long MAX_RESIDENT_GROWTH_BYTES = 1000 * 1000;
 // name, this many free names in a row mean there are no more.
 constexpr GLuint FREE_NAMES_AFTER_LAST = 4096;
 
+// A frame's cost on the software rasteriser is mostly its geometry (the rim's
+// and the clouds' spheres, a hundred stars), which no size reduces; a tiny
+// picture without multisampling (which only changes the host's framebuffer,
+// not what the scene does) brings a frame down to about 25 ms.
+constexpr int PICTURE_WIDTH = 128, PICTURE_HEIGHT = 72;
+constexpr time_t START_MOMENT = 1797328800;  // 2026-12-15T10:00:00Z
+
 struct Options {
   int frames = 100000;
-  // A frame's cost on the software rasteriser is mostly its geometry (the
-  // rim's and the clouds' spheres, a hundred stars), which no size reduces;
-  // a tiny picture and no multisampling (which only changes the host's
-  // framebuffer, not what the scene does) bring a frame down to about 25 ms.
-  int width = 128, height = 72;
   long stepSeconds = 17 * 60;
-  time_t start = 1797328800;  // 2026-12-15T10:00:00Z
-  int samples = 0;
   int checkpointEvery = 10000;
 };
 
@@ -95,22 +94,13 @@ bool Complain(const char* option, const char* value) {
 bool ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i], value = argv[i + 1];
-    long number = 0, height = 0;
-    const size_t x = value.find('x');
+    long number = 0;
     if (option == "--frames" && ParseLong(value, BASELINE_FRAME, 10000000, &number)) {
       options->frames = static_cast<int>(number);
-    } else if (option == "--size" && x != std::string_view::npos && ParseLong(value.substr(0, x), 16, 8192, &number) &&
-               ParseLong(value.substr(x + 1), 16, 8192, &height)) {
-      options->width = static_cast<int>(number);
-      options->height = static_cast<int>(height);
     } else if (option == "--step" && ParseLong(value, 0, 366L * 86400, &number)) {
       options->stepSeconds = number;
-    } else if (option == "--at") {
-      if (!ParseUtcTimestamp(argv[i + 1], &options->start)) return Complain(argv[i], argv[i + 1]);
     } else if (option == "--every" && ParseLong(value, 1, 10000000, &number)) {
       options->checkpointEvery = static_cast<int>(number);
-    } else if (option == "--samples" && (value == "0" || value == "2" || value == "4")) {
-      options->samples = value[0] - '0';
     } else {
       return Complain(argv[i], argv[i + 1]);
     }
@@ -210,27 +200,27 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) return 2;
 
   OffscreenOptions host;
-  host.width = options.width;
-  host.height = options.height;
-  host.samples = options.samples;
+  host.width = PICTURE_WIDTH;
+  host.height = PICTURE_HEIGHT;
+  host.samples = 0;
   std::string error;
-  FixClock(options.start);
+  FixClock(START_MOMENT);
   if (!OpenOffscreenHost(host, &error) || !RunOffscreenFrames(1, &error)) {
     std::fprintf(stderr, "soak_run: %s\n", error.c_str());
     CloseOffscreenHost();
     return 1;
   }
   PrintTextures();
-  std::printf("%d frames of %dx%d, %d samples, the clock %ld s on per frame, TZ=%s\n", options.frames, options.width,
-              options.height, options.samples, options.stepSeconds,
-              std::getenv("TZ") ? std::getenv("TZ") : "(the system's)");
-  std::printf("  frame  moment (UTC)       dates  moons  flares  resident kB  heap kB  files  lists  textures  seconds\n");
+  std::printf("%d frames of %dx%d, %d samples, the clock %ld s on per frame, TZ=%s\n", options.frames, host.width,
+              host.height, host.samples, options.stepSeconds, std::getenv("TZ") ? std::getenv("TZ") : "(the system's)");
+  std::printf(
+      "  frame  moment (UTC)       dates  moons  flares  resident kB  heap kB  files  lists  textures  seconds\n");
 
   const auto began = std::chrono::steady_clock::now();
   Turnovers turnovers;
   Holdings baseline, last;
   bool flat = true;
-  time_t now = options.start;
+  time_t now = START_MOMENT;
   for (int frame = 2; frame <= options.frames; ++frame) {
     now += options.stepSeconds;
     FixClock(now);
@@ -255,10 +245,8 @@ int main(int argc, char** argv) {
 
   const long growth = last.residentBytes - baseline.residentBytes;
   if (growth >= MAX_RESIDENT_GROWTH_BYTES) flat = false;
-  std::printf(
-      "from frame %d to %d: resident %+ld kB, files %+d, display lists "
-      "%+d, textures %+d: %s\n",
-      BASELINE_FRAME, options.frames, growth / 1024, last.openFiles - baseline.openFiles,
-      last.displayLists - baseline.displayLists, last.textures - baseline.textures, flat ? "flat" : "GROWN");
+  std::printf("from frame %d to %d: resident %+ld kB, files %+d, display lists %+d, textures %+d: %s\n", BASELINE_FRAME,
+              options.frames, growth / 1024, last.openFiles - baseline.openFiles,
+              last.displayLists - baseline.displayLists, last.textures - baseline.textures, flat ? "flat" : "GROWN");
   return flat ? 0 : 1;
 }
