@@ -48,7 +48,7 @@ installs=()
 for i in 1 2 3 4 5; do
   start=$EPOCHREALTIME
   install_saver "$work/home$i"
-  installs+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')")
+  installs+=("$(seconds_since "$start")")
 done
 install_median=$(printf '%s\n' "${installs[@]}" | median)
 echo "Install (setup_velmora --unattended, fresh home), s: ${installs[*]}; median $install_median"
@@ -73,7 +73,7 @@ snapshots=()
 for i in 1 2 3 4 5; do
   start=$EPOCHREALTIME
   env -u XDG_CONFIG_HOME HOME="$home" "$bin/velmora-snapshot" --out "$work/snapshot.png" --size "$size" --frames 1
-  snapshots+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')")
+  snapshots+=("$(seconds_since "$start")")
 done
 snapshot_median=$(printf '%s\n' "${snapshots[@]}" | median)
 echo "velmora-snapshot --frames 1 --size $size (offscreen, to the PNG written), s: ${snapshots[*]}; median $snapshot_median"
@@ -85,10 +85,11 @@ measure_cpu() {
   ticks0=$(cpu_ticks "$pid"); xticks0=$(cpu_ticks "$xvfb_pid"); frames0=$(frames_of "$counter"); t0=$EPOCHREALTIME
   sleep "$seconds"
   ticks1=$(cpu_ticks "$pid"); xticks1=$(cpu_ticks "$xvfb_pid"); frames1=$(frames_of "$counter"); t1=$EPOCHREALTIME
-  local wall
+  local wall wall_ticks
   wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-  cpu_per_second=$(ratio "$((ticks1 - ticks0))" "$(awk -v w="$wall" -v t="$clock_ticks" 'BEGIN { print w * t }')")
-  x_cpu_per_second=$(ratio "$((xticks1 - xticks0))" "$(awk -v w="$wall" -v t="$clock_ticks" 'BEGIN { print w * t }')")
+  wall_ticks=$(awk -v w="$wall" -v t="$clock_ticks" 'BEGIN { print w * t }')
+  cpu_per_second=$(ratio "$((ticks1 - ticks0))" "$wall_ticks")
+  x_cpu_per_second=$(ratio "$((xticks1 - xticks0))" "$wall_ticks")
   frames_per_second=$(ratio "$((frames1 - frames0))" "$wall" %.1f)
   peak_kb=$(status_kb "$pid" VmHWM)
 }

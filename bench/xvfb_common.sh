@@ -115,6 +115,9 @@ stop_process() {
   wait "$1" 2>/dev/null || true
 }
 
+# Seconds of bash's real-time clock since $1 (an earlier $EPOCHREALTIME).
+seconds_since() { awk -v start="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.3f", now - start }'; }
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 ratio() { awk -v a="$1" -v b="$2" -v f="${3:-%.3f}" 'BEGIN { if (b == 0) print "n/a"; else printf f, a / b }'; }
