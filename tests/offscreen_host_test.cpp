@@ -70,7 +70,7 @@ struct TestScene {
   int hostConfigCalls = 0;
   std::string events;  // S start-up, F frame, T timer tick
   bool previewAtStartup = false;
-  int displayWidth = 0, displayHeight = 0;
+  int drawingWidth = 0, drawingHeight = 0;
   std::vector<std::array<GLint, 4>> frameViewports;
 };
 
@@ -81,17 +81,18 @@ void OnTimerTick() { scene.events += 'T'; }
 void StartTestScene() {
   scene.events += 'S';
   scene.previewAtStartup = IsPreviewMode();
-  GetPrimaryDisplaySize(&scene.displayWidth, &scene.displayHeight);
+  GetDrawingAreaSize(&scene.drawingWidth, &scene.drawingHeight);
   glViewport(0, 0, 1, 1);  // the host's own viewport must win
   StartThreadTimer(scene.timerPeriod, OnTimerTick);
 }
 
-void DrawTestFrame() {
+bool DrawTestFrame() {
   scene.events += 'F';
   std::array<GLint, 4> viewport{};
   glGetIntegerv(GL_VIEWPORT, viewport.data());
   scene.frameViewports.push_back(viewport);
   scene.draw();
+  return true;
 }
 
 }  // namespace
@@ -139,8 +140,8 @@ TEST_F(OffscreenHostTest, HooksRunInOrderWithTheViewportOfTheWholeImage) {
   // each frame.
   EXPECT_EQ(scene.events, "STFTFTF");
   EXPECT_EQ(scene.hostConfigCalls, 1);
-  EXPECT_EQ(scene.displayWidth, 40);
-  EXPECT_EQ(scene.displayHeight, 30);
+  EXPECT_EQ(scene.drawingWidth, 40);
+  EXPECT_EQ(scene.drawingHeight, 30);
   ASSERT_EQ(scene.frameViewports.size(), 3u);
   for (const auto& viewport : scene.frameViewports) EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 40, 30}));
 }
@@ -181,8 +182,8 @@ TEST_F(OffscreenHostTest, PreviewFlagAndImageSizeReachTheScene) {
     scene = TestScene{};
     Render({.width = 24, .height = 52, .preview = preview}, 1);
     EXPECT_EQ(scene.previewAtStartup, preview);
-    EXPECT_EQ(scene.displayWidth, 24);
-    EXPECT_EQ(scene.displayHeight, 52);
+    EXPECT_EQ(scene.drawingWidth, 24);
+    EXPECT_EQ(scene.drawingHeight, 52);
   }
 }
 
@@ -305,7 +306,7 @@ TEST_F(OffscreenHostTest, CallsOutOfTurnFail) {
   ASSERT_TRUE(RunOffscreenFrames(1, &error)) << error;
   ASSERT_TRUE(ReadOffscreenImage(&image));
   EXPECT_EQ(image.size(), 40u * 30u * 4u);
-  EXPECT_EQ(scene.displayWidth, 40);
+  EXPECT_EQ(scene.drawingWidth, 40);
 }
 
 }  // namespace

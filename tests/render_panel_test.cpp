@@ -71,24 +71,28 @@ class PanelRenderTest : public ConfigHomeTest {
     std::string error;
     EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
     Frame frame;
-    frame.width = sceneState.screenWidth;
-    frame.height = sceneState.screenHeight;
+    frame.width = sceneState.windowWidth;
+    frame.height = sceneState.windowHeight;
     EXPECT_TRUE(ReadOffscreenImage(&frame.rgba));
     return frame;
   }
 };
 
-TEST(PanelFonts, SizesFollowTheScreenWidth) {
-  const PanelFontSizes wide = PanelFontSizesFor(1280);
-  EXPECT_EQ(wide.big.height, 50);
-  EXPECT_EQ(wide.mid.height, 18);
-  EXPECT_EQ(wide.small.height, 16);
-  const PanelFontSizes narrow = PanelFontSizesFor(800);
-  EXPECT_EQ(narrow.big.height, 46);
-  EXPECT_EQ(narrow.mid.height, 14);
-  EXPECT_EQ(narrow.small.height, 12);
-  EXPECT_EQ(PanelFontSizesFor(1024).small.height, 16);
+TEST(PanelFonts, SizesFollowTheDrawingArea) {
+  struct Case {
+    int width, height, big, mid, small;
+  };
+  for (const Case& c : {Case{1280, 720, 50, 18, 16}, Case{1024, 576, 50, 18, 16}, Case{800, 600, 46, 14, 12},
+                        // The large font keeps to an eighth of a small window's height.
+                        Case{600, 300, 37, 14, 12}, Case{320, 240, 30, 14, 12}, Case{1920, 200, 25, 18, 16}}) {
+    const PanelFontSizes sizes = PanelFontSizesFor(c.width, c.height);
+    EXPECT_EQ(sizes.big.height, c.big) << c.width << "x" << c.height;
+    EXPECT_EQ(sizes.mid.height, c.mid) << c.width << "x" << c.height;
+    EXPECT_EQ(sizes.small.height, c.small) << c.width << "x" << c.height;
+  }
+  const PanelFontSizes wide = PanelFontSizesFor(1280, 720);
   EXPECT_EQ(wide.big.weight, 600);
+  EXPECT_EQ(wide.mid.weight, 600);
   EXPECT_EQ(wide.small.weight, 400);
 }
 

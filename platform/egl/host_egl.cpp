@@ -32,7 +32,7 @@ struct OffscreenHost {
   int samples = 0;
 
   SceneCallback startScene = nullptr;
-  SceneCallback drawSceneFrame = nullptr;
+  FrameCallback drawSceneFrame = nullptr;
   ThreadTimer timer;
   bool started = false;
   long long framesDrawn = 0;
@@ -182,11 +182,11 @@ void AdvanceToNextFrame() {
 
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
 
-void SetFrameCallback(SceneCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
+void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
 
 bool IsPreviewMode() { return host.preview; }
 
-void GetPrimaryDisplaySize(int* width, int* height) {
+void GetDrawingAreaSize(int* width, int* height) {
   *width = host.width;
   *height = host.height;
 }

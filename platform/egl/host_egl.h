@@ -4,7 +4,7 @@
 // OpenGL compatibility context and a framebuffer object of the image's size.
 //
 // It keeps the order and the guarantees of platform/host/host.h, with the
-// image as the window and the primary display. Time is simulated: each frame
+// image as the window drawn into. Time is simulated: each frame
 // stands for one 32 ms tick of the frame timer, and before a frame callback
 // the host runs every tick of the program's thread timer that has fallen due
 // by then. At the program's own period of 32 ms that is exactly one tick

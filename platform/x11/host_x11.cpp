@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/multisample.h"
 #include "platform/x11/window_configs.h"
 #include "screensaver/app/host_hooks.h"
@@ -73,10 +74,14 @@ struct X11Host {
   bool doubleBuffered = true;
   int width = 0;
   int height = 0;
+  // The part of the window the scene draws into: all of it, but for a root
+  // window, where it is the primary monitor's rectangle.
+  bool drawsIntoRoot = false;
+  MonitorRect area;
   bool mapped = false;
   bool fullyObscured = false;
   SceneCallback startScene = nullptr;
-  SceneCallback drawSceneFrame = nullptr;
+  FrameCallback drawSceneFrame = nullptr;
   // Starts at the window's first paint (at once for a given window already on
   // screen).
   RepeatingTimer frameTimer;
@@ -237,13 +242,15 @@ std::string DescribeSceneConfig(const HostConfig& config) {
 }
 
 // The best configuration the scene can draw a window with, with the buffering
-// and depth buffer HostConfig asks for, whose visual is `visual` (any visual
-// when `visual` is 0).
+// and depth buffer HostConfig asks for, whose visual is `visual`; when
+// `visual` is 0, any opaque visual (a window of the program's own must never
+// be blended with the desktop by a compositor).
 bool FindSceneConfig(Display* display, int screen, const HostConfig& config, VisualID visual, GLXFBConfig* found) {
   const auto ofVisual = [display, visual](GLXFBConfig candidate) {
+    if (visual == 0) return HasOpaqueVisual(display, candidate);
     int candidateVisual = 0;
     glXGetFBConfigAttrib(display, candidate, GLX_VISUAL_ID, &candidateVisual);
-    return visual == 0 || static_cast<VisualID>(candidateVisual) == visual;
+    return static_cast<VisualID>(candidateVisual) == visual;
   };
   return FindWindowConfig(
       display, screen,
@@ -262,7 +269,7 @@ bool FindConfigById(Display* display, int screen, int id, GLXFBConfig* found) {
 
 // An unmapped window of the configuration's visual (which need not be the
 // screen's default, hence the colormap of its own).
-Window CreateWindowForConfig(GLXFBConfig config, int width, int height, bool overrideRedirect, long eventMask) {
+Window CreateWindowForConfig(GLXFBConfig config, const MonitorRect& place, bool overrideRedirect, long eventMask) {
   XVisualInfo* visual = glXGetVisualFromFBConfig(host.display, config);
   if (visual == nullptr) return None;
   const Window root = RootWindow(host.display, host.screen);
@@ -273,7 +280,8 @@ Window CreateWindowForConfig(GLXFBConfig config, int width, int height, bool ove
   attributes.override_redirect = overrideRedirect ? True : False;
   attributes.event_mask = eventMask;
   const Window window =
-      XCreateWindow(host.display, root, 0, 0, width, height, 0, visual->depth, InputOutput, visual->visual,
+      XCreateWindow(host.display, root, place.x, place.y, place.width, place.height, 0, visual->depth, InputOutput,
+                    visual->visual,
                     CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask, &attributes);
   XFree(visual);
   return window;
@@ -294,7 +302,7 @@ void DropContext(GLXContext context) {
 // first written for; it gets one on an unmapped throw-away window that never
 // reaches the screen.
 void ProbeMultisampleFormat(GLXFBConfig sceneConfig) {
-  const Window probe = CreateWindowForConfig(sceneConfig, 1, 1, false, NoEventMask);
+  const Window probe = CreateWindowForConfig(sceneConfig, {0, 0, 1, 1}, false, NoEventMask);
   if (probe == None) return;
   GLXContext context = nullptr;
   if (MakeContextCurrent(sceneConfig, probe, &context)) ChooseMultisampleFormat(&host.multisample);
@@ -312,6 +320,27 @@ void HidePointer() {
   XFreePixmap(host.display, blank);
 }
 
+// The viewport is the drawing area, in GL's coordinates from the bottom left.
+void ApplyViewport() {
+  glViewport(host.area.x, host.height - (host.area.y + host.area.height), host.area.width, host.area.height);
+}
+
+// Takes the window's size and works out the drawing area: the whole window,
+// or on a root window the primary monitor's part of it.
+void FollowWindowSize(int width, int height) {
+  host.width = width;
+  host.height = height;
+  host.area = {0, 0, width, height};
+  if (host.drawsIntoRoot) {
+    const MonitorRect primary = PrimaryMonitor(host.display, host.screen, nullptr);
+    const int right = std::min(primary.x + primary.width, width);
+    const int bottom = std::min(primary.y + primary.height, height);
+    if (primary.x >= 0 && primary.y >= 0 && right > primary.x && bottom > primary.y) {
+      host.area = {primary.x, primary.y, right - primary.x, bottom - primary.y};
+    }
+  }
+}
+
 // Draws into the window the program was given: the root window or
 // XSCREENSAVER_WINDOW in full screen, the settings dialog's in preview. Never
 // maps anything; takes the window's own visual, since a GL context can only
@@ -327,8 +356,8 @@ bool AdoptGivenWindow(Window given, const HostConfig& config) {
     return false;
   }
   host.screen = XScreenNumberOfScreen(attributes.screen);
-  host.width = attributes.width;
-  host.height = attributes.height;
+  host.drawsIntoRoot = host.window == RootWindow(host.display, host.screen);
+  FollowWindowSize(attributes.width, attributes.height);
   host.mapped = attributes.map_state != IsUnmapped;
   const VisualID visual = XVisualIDFromVisual(attributes.visual);
   GLXFBConfig sceneConfig = nullptr;
@@ -360,16 +389,19 @@ bool MakeOwnWindow(const HostConfig& config) {
   ProbeMultisampleFormat(sceneConfig);
   GLXFBConfig multisampleConfig = nullptr;
   if (host.multisample.multisampleFound &&
-      FindConfigById(host.display, host.screen, host.multisample.multisampleFormat, &multisampleConfig)) {
+      FindConfigById(host.display, host.screen, host.multisample.multisampleFormat, &multisampleConfig) &&
+      HasOpaqueVisual(host.display, multisampleConfig)) {
     sceneConfig = multisampleConfig;
   }
 
   const bool fullScreen = host.mode == HostMode::OwnFullScreen;
   const long eventMask = StructureNotifyMask | ExposureMask | VisibilityChangeMask | KeyPressMask |
                          (fullScreen ? ButtonPressMask | PointerMotionMask : NoEventMask);
-  host.width = fullScreen ? DisplayWidth(host.display, host.screen) : kTestWindowWidth;
-  host.height = fullScreen ? DisplayHeight(host.display, host.screen) : kTestWindowHeight;
-  host.window = CreateWindowForConfig(sceneConfig, host.width, host.height, fullScreen, eventMask);
+  // Full screen covers the primary monitor, not every monitor of the screen.
+  const MonitorRect place = fullScreen ? PrimaryMonitor(host.display, host.screen, nullptr)
+                                       : MonitorRect{0, 0, kTestWindowWidth, kTestWindowHeight};
+  FollowWindowSize(place.width, place.height);
+  host.window = CreateWindowForConfig(sceneConfig, place, fullScreen, eventMask);
   if (host.window == None) {
     std::fprintf(stderr, "%s: cannot make a window for OpenGL\n", kProgramName);
     return false;
@@ -411,8 +443,10 @@ void RescheduleTimer(RepeatingTimer* timer, Clock::time_point now) {
 
 bool WindowOnScreen() { return host.mapped && !host.fullyObscured; }
 
+// A frame that drew nothing is not shown: the back buffer holds nothing
+// defined after the previous swap.
 void DrawFrame() {
-  if (host.drawSceneFrame != nullptr) host.drawSceneFrame();
+  if (host.drawSceneFrame == nullptr || !host.drawSceneFrame()) return;
   if (host.doubleBuffered) {
     glXSwapBuffers(host.display, host.window);
   } else {
@@ -466,9 +500,8 @@ bool HandleEvent(XEvent* event) {
       return false;
     case ConfigureNotify:
       if (event->xconfigure.width != host.width || event->xconfigure.height != host.height) {
-        host.width = event->xconfigure.width;
-        host.height = event->xconfigure.height;
-        glViewport(0, 0, host.width, host.height);
+        FollowWindowSize(event->xconfigure.width, event->xconfigure.height);
+        ApplyViewport();
       }
       return false;
     case MapNotify:
@@ -557,14 +590,13 @@ void ReleaseContext() {
 
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
 
-void SetFrameCallback(SceneCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
+void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
 
 bool IsPreviewMode() { return host.mode == HostMode::Preview; }
 
-void GetPrimaryDisplaySize(int* width, int* height) {
-  const bool open = host.display != nullptr;
-  *width = open ? DisplayWidth(host.display, DefaultScreen(host.display)) : 0;
-  *height = open ? DisplayHeight(host.display, DefaultScreen(host.display)) : 0;
+void GetDrawingAreaSize(int* width, int* height) {
+  *width = host.area.width;
+  *height = host.area.height;
 }
 
 void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
@@ -607,7 +639,7 @@ int RunX11Host(int argc, char** argv) {
     return 1;
   }
   if (host.startScene != nullptr) host.startScene();
-  glViewport(0, 0, host.width, host.height);
+  ApplyViewport();
   RunLoop();
   ReleaseContext();
   return 0;

@@ -34,14 +34,16 @@ bool HasWglExtension(const char* name) {
 namespace {
 
 // The first configuration for the request with `samples` samples that is not
-// marked slow. GLX cannot ask for full acceleration the way the request means
-// it, so it asks for anything and skips what the driver itself calls slow;
-// glXChooseFBConfig sorts configurations without a caveat first.
+// marked slow and draws an opaque window. GLX cannot ask for full acceleration
+// the way the request means it, so it asks for anything and skips what the
+// driver itself calls slow; glXChooseFBConfig sorts configurations without a
+// caveat first. The alpha bits asked for live in the GL's buffer; a window of
+// an ARGB visual would be blended with the desktop.
 bool FindMultisampleConfig(Display* display, int screen, int samples, GLXFBConfig* found) {
   const auto notSlow = [display](GLXFBConfig config) {
     int caveat = GLX_NONE;
     glXGetFBConfigAttrib(display, config, GLX_CONFIG_CAVEAT, &caveat);
-    return caveat != GLX_SLOW_CONFIG;
+    return caveat != GLX_SLOW_CONFIG && HasOpaqueVisual(display, config);
   };
   return FindWindowConfig(display, screen,
                           {GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 0, GLX_DOUBLEBUFFER, True,

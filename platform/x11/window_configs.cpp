@@ -26,3 +26,12 @@ bool FindWindowConfig(Display* display, int screen, std::initializer_list<int> m
   if (configs != nullptr) XFree(configs);
   return accepted;
 }
+
+bool HasOpaqueVisual(Display* display, GLXFBConfig config) {
+  XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+  if (visual == nullptr) return false;
+  const unsigned long colorBits = visual->red_mask | visual->green_mask | visual->blue_mask;
+  const bool opaque = visual->depth == __builtin_popcountl(colorBits);
+  XFree(visual);
+  return opaque;
+}

@@ -13,3 +13,8 @@
 // without the closing None) and passes `accept`. False when none does.
 bool FindWindowConfig(Display* display, int screen, std::initializer_list<int> more,
                       const std::function<bool(GLXFBConfig)>& accept, GLXFBConfig* found);
+
+// Whether the configuration's X visual has no alpha channel: its depth holds
+// the red, green and blue bits and nothing more. A window of a 32-bit ARGB
+// visual would be blended with the desktop by a compositor.
+bool HasOpaqueVisual(Display* display, GLXFBConfig config);

@@ -42,30 +42,41 @@ void ReadTexturePath(const char* name, char (&path)[SCENE_PATH_SIZE]) {
   path[SCENE_PATH_SIZE - 1] = '\0';
 }
 
-void SetSceneExtents(SceneState& scene) {
+// The scene is 125 units across the area it draws into and as tall as that
+// area's shape makes it, so that a unit is as tall as it is wide and the
+// globe stays round in any window. True when the area's size changed since
+// the extents were last set.
+bool UpdateSceneExtents(SceneState& scene) {
   int width = 0, height = 0;
-  GetPrimaryDisplaySize(&width, &height);
+  GetDrawingAreaSize(&width, &height);
   if (width <= 0 || height <= 0) {
     width = 1;
     height = 1;
   }
+  if (width == scene.windowWidth && height == scene.windowHeight) return false;
   scene.sceneWidth = SCENE_WIDTH;
   scene.sceneHeight = SCENE_WIDTH * height / width;
   scene.sceneMax = scene.sceneWidth > scene.sceneHeight ? scene.sceneWidth : scene.sceneHeight;
   scene.sceneMin = scene.sceneWidth < scene.sceneHeight ? scene.sceneWidth : scene.sceneHeight;
   scene.pixelUnit = SCENE_WIDTH / width;
-  scene.screenWidth = width;
-  scene.screenHeight = height;
+  scene.windowWidth = width;
+  scene.windowHeight = height;
+  return true;
 }
 
-// The text layer is drawn unlit, untextured and coloured directly; the
-// passes after it expect lighting and texturing back on.
+// The text layer is drawn unlit, untextured, coloured directly and blended
+// (its colours' alpha of 0.7), in front of everything by depth; the passes
+// after it expect lighting and texturing back on.
 void DrawTextLayer(SceneState& scene) {
   glPushMatrix();
   glDisable(GL_LIGHTING);
   glEnable(GL_COLOR_MATERIAL);
   glDisable(GL_TEXTURE_2D);
-  MakePanelFonts(scene.fonts, scene.previewMode, scene.screenWidth);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  MakePanelFonts(scene.fonts, scene.previewMode, scene.windowWidth, scene.windowHeight);
+  BeginTextLayer(scene.fonts);
   const time_t now = CurrentTime();
   if (scene.showPanel && !scene.previewMode) {
     PanelTexts texts;
@@ -73,6 +84,7 @@ void DrawTextLayer(SceneState& scene) {
     DrawInfoPanel(scene, texts, now);
   }
   DrawMakerCaption(scene);
+  glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_COLOR_MATERIAL);
   glEnable(GL_LIGHTING);
@@ -108,7 +120,7 @@ void StartScene() {
       LoadStartupLocation(&scene.location, uiTextTable.languageOffset == UI_TEXT_ENGLISH, now);
   observerLocation = scene.location;
 
-  SetSceneExtents(scene);
+  UpdateSceneExtents(scene);
   SetUpView(scene);
   if (scene.previewMode) {
     LoadSceneTextures(scene.textures, scene.earthPreviewTexturePath, scene.cloudPreviewTexturePath);
@@ -131,11 +143,17 @@ void StartScene() {
   StartThreadTimer(STAR_TIMER_MILLISECONDS, TickStarAnimation);
 }
 
-void DrawSceneFrame() {
+bool DrawSceneFrame() {
   SceneState& scene = sceneState;
   SetMultisampling(false);
   ++scene.frameCounter;
-  if (scene.previewMode && scene.frameCounter % 2 != 0) return;
+  if (scene.previewMode && scene.frameCounter % 2 != 0) return false;
+
+  const double previousHeight = scene.sceneHeight;
+  if (UpdateSceneExtents(scene)) {
+    SetUpView(scene);
+    StretchStarField(scene.stars, previousHeight, scene.sceneHeight);
+  }
 
   glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -147,4 +165,5 @@ void DrawSceneFrame() {
   if (scene.showStars) DrawStarField(scene.stars, scene.previewMode, scene.textures.glowTexture, frameQuadric);
   DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
   glFlush();
+  return true;
 }

@@ -14,9 +14,10 @@ extern SceneState sceneState;
 void StartScene();
 
 // Draws one picture: the text layer, the stars and the globe, in that order,
-// refreshing the sky report on every fourth call. In preview every second
-// call draws nothing.
-void DrawSceneFrame();
+// refreshing the sky report on every fourth call, and follows the drawing
+// area when its size has changed. In preview every second call draws nothing
+// and answers false, so that the host leaves the last picture on screen.
+bool DrawSceneFrame();
 
 // Length of the program's own animation timer period.
 inline constexpr unsigned STAR_TIMER_MILLISECONDS = 32;

@@ -68,6 +68,8 @@ void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
 }
 
 void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY, double sunZ, time_t now) {
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
   if (scene.showDayNight) glEnable(GL_LIGHT0);
   else glDisable(GL_LIGHT0);
   SetMultisampling(true);

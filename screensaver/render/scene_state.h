@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -50,10 +51,27 @@ struct StarField {
 
 struct TextFont;
 
-// The panel's three fonts, made at the first frame and kept; the font the
-// next measuring or drawing uses; the maker caption's fade.
+// Heights (character cells, pixels) and weights of the panel's fonts.
+struct PanelFontSpec {
+  int height, weight;
+  bool operator==(const PanelFontSpec&) const = default;
+};
+struct PanelFontSizes {
+  PanelFontSpec big, mid, small;
+  bool operator==(const PanelFontSizes&) const = default;
+};
+
+// A rectangle of text on the picture, in pixels from the lower left corner.
+struct TextBox {
+  double left, bottom, right, top;
+};
+
+// The panel's three fonts, made at the first frame and made again when the
+// drawing area changes to one that wants other sizes; the font the next
+// measuring or drawing uses; the maker caption's fade.
 struct PanelFonts {
   bool made = false;
+  PanelFontSizes sizes = {};  // what the fonts were made with
   TextFont* bigFont = nullptr;
   TextFont* midFont = nullptr;
   TextFont* smallFont = nullptr;
@@ -61,6 +79,9 @@ struct PanelFonts {
   int captionCounter = 0;
   double captionAlpha = 0;
   GLuint textList = 0;  // the display list that holds the last compiled text
+  // Where this frame's text went so far: later strings that would overprint
+  // one of these are left out.
+  std::vector<TextBox> shownBoxes;
 };
 
 // The program's own pseudo-random numbers, 0 .. 32767.
@@ -78,8 +99,8 @@ struct SceneState {
   ObserverLocation location;
   bool locationDefaulted = false;
   double sceneWidth = SCENE_WIDTH, sceneHeight = 0, sceneMax = 0, sceneMin = 0;
-  double pixelUnit = 0;  // scene units per screen pixel
-  int screenWidth = 0, screenHeight = 0;  // the primary display, pixels
+  double pixelUnit = 0;  // scene units per pixel of the drawing area
+  int windowWidth = 0, windowHeight = 0;  // the drawing area (the window drawn into), pixels
   int frameCounter = -1;
   TextureSet textures;
   CloudDrift cloudDrift;

@@ -120,9 +120,17 @@ void AdvanceStarAnimation(StarField& field, SceneRandom& random, double sceneWid
   }
 }
 
+void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHeight) {
+  if (oldSceneHeight <= 0) return;
+  for (double& y : field.starY) y *= newSceneHeight / oldSceneHeight;
+}
+
 void DrawStarField(StarField& field, bool previewMode, GLuint glowTexture, GLUquadric* quadric) {
   glPushMatrix();
   glDisable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
   const int shown = previewMode ? PREVIEW_STAR_COUNT : STAR_COUNT;
   for (int i = 0; i < shown; ++i) {
     DrawStar(field, field.starX[i], field.starY[i], field.starSize[i], field.starAngle[i], field.starBrightness[i],

@@ -24,8 +24,13 @@ void BuildStarField(StarField& field, SceneRandom& random, double sceneWidth, do
 // fading and re-placing once a showing has ended.
 void AdvanceStarAnimation(StarField& field, SceneRandom& random, double sceneWidth, double sceneHeight);
 
+// Moves the stars and the flare with the scene's height when the drawing area
+// changes shape, so that they stay spread over the whole picture.
+void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHeight);
+
 // Draws the stars (the first PREVIEW_STAR_COUNT in preview) and the flare with
-// the glow texture. Lighting is on; light 0 is left as the globe pass left it.
+// the glow texture, blended and depth-tested; the star cores are lit by light
+// 0, which the pass switches on.
 void DrawStarField(StarField& field, bool previewMode, GLuint glowTexture, GLUquadric* quadric);
 
 // How far a star's rays reach from its centre, in scene units, and its core.

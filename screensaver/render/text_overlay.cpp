@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "common/codepage.h"
 #include "platform/system/date_text.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr char PANEL_FONT_FAMILY[] = "Arial";
 constexpr int WIDE_SCREEN = 1024;
+// The large font's height is at most the drawing area's height over this.
+constexpr int BIG_FONT_HEIGHTS_PER_WINDOW = 8;
 constexpr PanelFontSizes NARROW_SCREEN_FONTS = {{46, 600}, {14, 600}, {12, 400}};
 constexpr PanelFontSizes WIDE_SCREEN_FONTS = {{50, 600}, {18, 600}, {16, 400}};
 
@@ -44,11 +48,34 @@ std::string Utf8(const char* text1251) {
   return utf8;
 }
 
-// Sets the colour, then the raster position, so the position takes the colour.
-void PlaceText(PanelFonts& fonts, double x, double y, const float (&color)[4], std::string_view utf8) {
-  glColor4fv(color);
-  glRasterPos3d(x, y, TEXT_Z);
-  RenderText(fonts, utf8);
+// Depth that a string's box leaves behind it: in front of the stars and
+// behind the globe, so that no star shines between the strokes of a letter
+// while the globe still shows around the text that lies over it.
+constexpr double TEXT_BOX_Z = -100.0;
+// Boxes that only touch are apart; this absorbs the rounding of the layout's sums.
+constexpr double BOX_TOUCH_PIXELS = 0.01;
+
+// Writes the box's depth where no glyph already wrote a nearer one.
+void KeepStarsOutOfBox(double left, double bottom, double right, double top) {
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glBegin(GL_QUADS);
+  glVertex3d(left, bottom, TEXT_BOX_Z);
+  glVertex3d(right, bottom, TEXT_BOX_Z);
+  glVertex3d(right, top, TEXT_BOX_Z);
+  glVertex3d(left, top, TEXT_BOX_Z);
+  glEnd();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+// Draws a laid-out string in its font: the colour first, then the raster
+// position, so the position takes the colour.
+void PlaceText(PanelFonts& fonts, const PanelString& text, double pixelUnit) {
+  TextFont* previous = SelectTextFont(fonts, text.font);
+  glColor4fv(text.color);
+  glRasterPos3d(text.x, text.y, TEXT_Z);
+  RenderText(fonts, text.utf8);
+  KeepStarsOutOfBox(text.x, text.y, text.x + text.width * pixelUnit, text.y + text.height * pixelUnit);
+  SelectTextFont(fonts, previous);
 }
 
 // Width of the text in scene units.
@@ -58,9 +85,24 @@ double SceneWidth(PanelFonts& fonts, std::string_view utf8, double pixelUnit) {
   return width * pixelUnit;
 }
 
-void PlaceRightAligned(PanelFonts& fonts, double right, double y, const float (&color)[4], std::string_view utf8,
-                       double pixelUnit) {
-  PlaceText(fonts, right - SceneWidth(fonts, utf8, pixelUnit), y, color, utf8);
+TextBox BoxOf(double x, double y, double width, double height, double pixelUnit) {
+  return {x / pixelUnit, y / pixelUnit, x / pixelUnit + width, y / pixelUnit + height};
+}
+
+bool BoxesOverlap(const TextBox& a, const TextBox& b) {
+  return a.left < b.right - BOX_TOUCH_PIXELS && b.left < a.right - BOX_TOUCH_PIXELS &&
+         a.bottom < b.top - BOX_TOUCH_PIXELS && b.bottom < a.top - BOX_TOUCH_PIXELS;
+}
+
+bool BoxFits(const TextBox& box, const SceneState& scene) {
+  if (box.left < -BOX_TOUCH_PIXELS || box.bottom < -BOX_TOUCH_PIXELS ||
+      box.right > scene.windowWidth + BOX_TOUCH_PIXELS || box.top > scene.windowHeight + BOX_TOUCH_PIXELS) {
+    return false;
+  }
+  for (const TextBox& shown : scene.fonts.shownBoxes) {
+    if (BoxesOverlap(box, shown)) return false;
+  }
+  return true;
 }
 
 // Where the rows and columns of the panel lie, in scene units.
@@ -80,54 +122,159 @@ PanelLayout MeasurePanelLayout(PanelFonts& fonts, double pixelUnit) {
   return layout;
 }
 
+// Collects the panel's strings, measured in the current font as they are added.
+struct PanelStrings {
+  PanelFonts& fonts;
+  double pixelUnit;
+  std::vector<PanelString> list;
+  int group = 0;
+
+  // Starts the group of the strings added next.
+  void NextGroup() { ++group; }
+
+  void Add(double x, double y, const float* color, std::string utf8) {
+    PanelString placed;
+    MeasureText(fonts, utf8, &placed.width, &placed.height);
+    placed.x = x;
+    placed.y = y;
+    placed.font = fonts.currentFont;
+    placed.color = color;
+    placed.utf8 = std::move(utf8);
+    placed.group = group;
+    list.push_back(std::move(placed));
+  }
+
+  void AddRightAligned(double right, double y, const float* color, std::string utf8) {
+    const double width = SceneWidth(fonts, utf8, pixelUnit);
+    Add(right - width, y, color, std::move(utf8));
+  }
+};
+
 // A label right-aligned to the label column and its value after it.
-void PlaceLabelAndValue(PanelFonts& fonts, const PanelLayout& layout, int row, const char* label, const char* value,
-                        double pixelUnit) {
-  PlaceRightAligned(fonts, layout.labelRight, layout.Row(row), PANEL_COLOR, Utf8(label), pixelUnit);
-  PlaceText(fonts, layout.valueLeft, layout.Row(row), PANEL_COLOR, Utf8(value));
+void AddLabelAndValue(PanelStrings& strings, const PanelLayout& layout, int row, const char* label,
+                      const char* value) {
+  strings.NextGroup();
+  strings.AddRightAligned(layout.labelRight, layout.Row(row), PANEL_COLOR, Utf8(label));
+  strings.Add(layout.valueLeft, layout.Row(row), PANEL_COLOR, Utf8(value));
 }
 
 // A label of the second column, set a little left of it, and its value.
-void PlaceSecondColumn(PanelFonts& fonts, const PanelLayout& layout, int row, const char* label, const char* value,
-                       double pixelUnit) {
-  const std::string text = Utf8(label);
-  PlaceText(fonts, 0.95 * (layout.value2Left - SceneWidth(fonts, text, pixelUnit)), layout.Row(row), PANEL_COLOR,
-            text);
-  PlaceText(fonts, layout.value2Left, layout.Row(row), PANEL_COLOR, Utf8(value));
+void AddSecondColumn(PanelStrings& strings, const PanelLayout& layout, int row, const char* label,
+                     const char* value) {
+  strings.NextGroup();
+  std::string text = Utf8(label);
+  const double x = 0.95 * (layout.value2Left - SceneWidth(strings.fonts, text, strings.pixelUnit));
+  strings.Add(x, layout.Row(row), PANEL_COLOR, std::move(text));
+  strings.Add(layout.value2Left, layout.Row(row), PANEL_COLOR, Utf8(value));
 }
 
-void PlaceBodyBlock(PanelFonts& fonts, const PanelLayout& layout, const PanelTexts& texts, const PanelBodyTexts& body,
-                    int titleRow, double pixelUnit) {
+void AddBodyBlock(PanelStrings& strings, const PanelLayout& layout, const PanelTexts& texts,
+                  const PanelBodyTexts& body, int titleRow) {
+  PanelFonts& fonts = strings.fonts;
   TextFont* small = SelectTextFont(fonts, fonts.midFont);
-  PlaceText(fonts, 1, layout.Row(titleRow), PANEL_COLOR, Utf8(body.title));
+  strings.NextGroup();
+  strings.Add(1, layout.Row(titleRow), PANEL_COLOR, Utf8(body.title));
   SelectTextFont(fonts, small);
-  if (body.zodiac[0]) PlaceText(fonts, layout.valueLeft, layout.Row(titleRow), PANEL_COLOR, Utf8(body.zodiac));
-  PlaceLabelAndValue(fonts, layout, titleRow - 1, texts.riseLabel, body.rise, pixelUnit);
-  PlaceSecondColumn(fonts, layout, titleRow - 1, texts.heightLabel, body.height, pixelUnit);
-  PlaceSecondColumn(fonts, layout, titleRow - 2, texts.azimuthLabel, body.azimuth, pixelUnit);
-  PlaceLabelAndValue(fonts, layout, titleRow - 2, texts.setLabel, body.set, pixelUnit);
+  if (body.zodiac[0]) {
+    strings.NextGroup();
+    strings.Add(layout.valueLeft, layout.Row(titleRow), PANEL_COLOR, Utf8(body.zodiac));
+  }
+  AddLabelAndValue(strings, layout, titleRow - 1, texts.riseLabel, body.rise);
+  AddSecondColumn(strings, layout, titleRow - 1, texts.heightLabel, body.height);
+  AddSecondColumn(strings, layout, titleRow - 2, texts.azimuthLabel, body.azimuth);
+  AddLabelAndValue(strings, layout, titleRow - 2, texts.setLabel, body.set);
+}
+
+// The date's line at the top right and the large clock under it. The clock
+// keeps its usual height unless that would reach into the date's line (on
+// screens wider than 4:3), where it moves down to sit just under it.
+void AddDateAndTime(PanelStrings& strings, const SceneState& scene, const PanelLayout& layout, time_t now) {
+  PanelFonts& fonts = strings.fonts;
+  const double u = scene.pixelUnit, W = scene.sceneWidth, H = scene.sceneHeight;
+  const double dateBottom = H - layout.lineStep;
+  std::string time;
+  if (FormatLongTime(now, &time)) {
+    strings.NextGroup();
+    TextFont* small = SelectTextFont(fonts, fonts.bigFont);
+    double width = 0, height = 0;
+    MeasureText(fonts, time, &width, &height);
+    // The height scales by sceneHeight / window width, as it always has.
+    double y = H - (height * H / scene.windowWidth + 1.5 * layout.lineStep);
+    if (y + height * u > dateBottom) y = dateBottom - height * u;
+    strings.Add(W - 2 - width * u, y, TIME_COLOR, time);
+    SelectTextFont(fonts, small);
+  }
+  std::string date;
+  if (FormatLongDate(now, &date)) {
+    strings.NextGroup();
+    strings.AddRightAligned(W - 2, dateBottom, COORDINATES_COLOR, date);
+  }
+}
+
+void AddCoordinates(PanelStrings& strings, const SceneState& scene, const PanelLayout& layout,
+                    const PanelTexts& texts) {
+  const double H = scene.sceneHeight;
+  std::string title = Utf8(texts.coordinatesTitle);
+  const double warningX = SceneWidth(strings.fonts, title, strings.pixelUnit) + 2;
+  strings.NextGroup();
+  strings.Add(1, H - layout.lineStep, COORDINATES_COLOR, std::move(title));
+  strings.NextGroup();
+  strings.Add(1, H - 2.1 * layout.lineStep, COORDINATES_COLOR, Utf8(texts.latitude));
+  strings.NextGroup();
+  strings.Add(1, H - 3.1 * layout.lineStep, COORDINATES_COLOR, Utf8(texts.longitude));
+  if (texts.setUpLocation[0]) {
+    // After the title on the same line.
+    strings.NextGroup();
+    strings.Add(warningX, H - layout.lineStep, WARNING_COLOR, Utf8(texts.setUpLocation));
+  }
+}
+
+// Marks, group by group in order, the strings that fit; records their boxes.
+void MarkWhatFits(SceneState& scene, std::vector<PanelString>& strings) {
+  for (size_t first = 0; first < strings.size();) {
+    size_t end = first;
+    bool fits = true;
+    while (end < strings.size() && strings[end].group == strings[first].group) {
+      fits = fits && BoxFits(BoxOf(strings[end].x, strings[end].y, strings[end].width, strings[end].height,
+                                   scene.pixelUnit),
+                             scene);
+      ++end;
+    }
+    for (size_t i = first; i < end && fits; ++i) {
+      strings[i].shown = true;
+      scene.fonts.shownBoxes.push_back(
+          BoxOf(strings[i].x, strings[i].y, strings[i].width, strings[i].height, scene.pixelUnit));
+    }
+    first = end;
+  }
 }
 
 }  // namespace
 
-PanelFontSizes PanelFontSizesFor(int screenWidth) {
-  return screenWidth < WIDE_SCREEN ? NARROW_SCREEN_FONTS : WIDE_SCREEN_FONTS;
+PanelFontSizes PanelFontSizesFor(int windowWidth, int windowHeight) {
+  PanelFontSizes sizes = windowWidth < WIDE_SCREEN ? NARROW_SCREEN_FONTS : WIDE_SCREEN_FONTS;
+  sizes.big.height = std::min(sizes.big.height, std::max(windowHeight / BIG_FONT_HEIGHTS_PER_WINDOW, 1));
+  return sizes;
 }
 
 TextFont* MakePanelFont(int height, int weight) { return OpenTextFont(PANEL_FONT_FAMILY, height, weight); }
 
-void MakePanelFonts(PanelFonts& fonts, bool previewMode, int screenWidth) {
-  if (fonts.made) return;
+void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int windowHeight) {
+  const PanelFontSizes sizes =
+      previewMode ? PanelFontSizes{{}, {}, PREVIEW_SMALL_FONT} : PanelFontSizesFor(windowWidth, windowHeight);
+  if (fonts.made && fonts.sizes == sizes) return;
+  if (!fonts.made) fonts.textList = glGenLists(1);
+  for (TextFont** font : {&fonts.bigFont, &fonts.midFont, &fonts.smallFont}) {
+    if (*font) CloseTextFont(*font);
+    *font = nullptr;
+  }
   fonts.made = true;
-  fonts.textList = glGenLists(1);
-  if (previewMode) {
-    fonts.smallFont = MakePanelFont(PREVIEW_SMALL_FONT.height, PREVIEW_SMALL_FONT.weight);
-  } else {
-    const PanelFontSizes sizes = PanelFontSizesFor(screenWidth);
+  fonts.sizes = sizes;
+  if (!previewMode) {
     fonts.bigFont = MakePanelFont(sizes.big.height, sizes.big.weight);
     fonts.midFont = MakePanelFont(sizes.mid.height, sizes.mid.weight);
-    fonts.smallFont = MakePanelFont(sizes.small.height, sizes.small.weight);
   }
+  fonts.smallFont = MakePanelFont(sizes.small.height, sizes.small.weight);
   fonts.currentFont = fonts.smallFont;
 }
 
@@ -177,37 +324,28 @@ void RenderText(PanelFonts& fonts, std::string_view utf8) {
   DrawCompiledText(fonts);
 }
 
-void DrawInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now) {
+void BeginTextLayer(PanelFonts& fonts) { fonts.shownBoxes.clear(); }
+
+std::vector<PanelString> LayOutInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now) {
   PanelFonts& fonts = scene.fonts;
-  const double u = scene.pixelUnit;
-  const double W = scene.sceneWidth, H = scene.sceneHeight;
   SelectTextFont(fonts, fonts.smallFont);
-  const PanelLayout layout = MeasurePanelLayout(fonts, u);
+  const PanelLayout layout = MeasurePanelLayout(fonts, scene.pixelUnit);
+  PanelStrings strings{fonts, scene.pixelUnit, {}, 0};
+  // Most wanted first: the time and date, where the observer is, then the
+  // panel from the top down, and the warning, which is long, last.
+  AddDateAndTime(strings, scene, layout, now);
+  AddCoordinates(strings, scene, layout, texts);
+  AddBodyBlock(strings, layout, texts, texts.sun, 10);
+  AddLabelAndValue(strings, layout, 7, texts.dayLengthLabel, texts.dayLength);
+  AddBodyBlock(strings, layout, texts, texts.moon, 5);
+  AddLabelAndValue(strings, layout, 2, texts.lunarDayLabel, texts.lunarDay);
+  MarkWhatFits(scene, strings.list);
+  return std::move(strings.list);
+}
 
-  PlaceBodyBlock(fonts, layout, texts, texts.sun, 10, u);
-  PlaceLabelAndValue(fonts, layout, 7, texts.dayLengthLabel, texts.dayLength, u);
-  PlaceBodyBlock(fonts, layout, texts, texts.moon, 5, u);
-  PlaceLabelAndValue(fonts, layout, 2, texts.lunarDayLabel, texts.lunarDay, u);
-
-  const std::string title = Utf8(texts.coordinatesTitle);
-  PlaceText(fonts, 1, H - layout.lineStep, COORDINATES_COLOR, title);
-  if (texts.setUpLocation[0]) {
-    // After the title on the same line.
-    PlaceText(fonts, SceneWidth(fonts, title, u) + 2, H - layout.lineStep, WARNING_COLOR, Utf8(texts.setUpLocation));
-  }
-  PlaceText(fonts, 1, H - 2.1 * layout.lineStep, COORDINATES_COLOR, Utf8(texts.latitude));
-  PlaceText(fonts, 1, H - 3.1 * layout.lineStep, COORDINATES_COLOR, Utf8(texts.longitude));
-
-  std::string date, time;
-  if (FormatLongDate(now, &date)) PlaceRightAligned(fonts, W - 2, H - layout.lineStep, COORDINATES_COLOR, date, u);
-  if (FormatLongTime(now, &time)) {
-    SelectTextFont(fonts, fonts.bigFont);
-    double width = 0, height = 0;
-    MeasureText(fonts, time, &width, &height);
-    // The height scales by sceneHeight / screen width, as it always has.
-    const double y = H - (height * H / scene.screenWidth + 1.5 * layout.lineStep);
-    PlaceText(fonts, W - 2 - width * u, y, TIME_COLOR, time);
-    SelectTextFont(fonts, fonts.smallFont);
+void DrawInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now) {
+  for (const PanelString& text : LayOutInfoPanel(scene, texts, now)) {
+    if (text.shown) PlaceText(scene.fonts, text, scene.pixelUnit);
   }
 }
 
@@ -227,11 +365,14 @@ void DrawMakerCaption(SceneState& scene) {
   // Faded out for good: nothing to see, so nothing to rasterise.
   if (!scene.previewMode && fonts.captionAlpha <= 0) return;
   SelectTextFont(fonts, fonts.smallFont);
+  const float color[4] = {CAPTION_COLOR[0], CAPTION_COLOR[1], CAPTION_COLOR[2],
+                          scene.previewMode ? 1.0f : static_cast<float>(fonts.captionAlpha)};
+  PanelStrings caption{fonts, scene.pixelUnit, {}, 0};
   if (scene.previewMode) {
-    const float color[4] = {CAPTION_COLOR[0], CAPTION_COLOR[1], CAPTION_COLOR[2], 1.0f};
-    PlaceText(fonts, 3, 3, color, MAKER_WEB_SITE);
+    caption.Add(3, 3, color, MAKER_WEB_SITE);
   } else {
-    const float color[4] = {CAPTION_COLOR[0], CAPTION_COLOR[1], CAPTION_COLOR[2], static_cast<float>(fonts.captionAlpha)};
-    PlaceRightAligned(fonts, scene.sceneWidth - 2, 2, color, MAKER_WEB_SITE, scene.pixelUnit);
+    caption.AddRightAligned(scene.sceneWidth - 2, 2, color, MAKER_WEB_SITE);
   }
+  MarkWhatFits(scene, caption.list);
+  if (caption.list.front().shown) PlaceText(fonts, caption.list.front(), scene.pixelUnit);
 }
