@@ -8,13 +8,11 @@
 // opens relative texture paths from the current folder. Exit status: 0 written,
 // 1 rendering or writing failed (no file is left), 2 malformed options.
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,7 @@
 
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "tools/png_write.h"
 
 namespace {
 
@@ -115,38 +114,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   if (options.outPath.empty()) return Fail("--out FILE.png is required");
-  return true;
-}
-
-void OnPngError(png_structp png, png_const_charp message) {
-  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-  png_longjmp(png, 1);
-}
-
-void IgnorePngWarning(png_structp, png_const_charp) {}
-
-// Writes top-down RGBA8 rows as an 8-bit RGB PNG: the frame's alpha is
-// whatever blending left there, not transparency anyone asked for.
-bool WritePng(std::FILE* file, const std::vector<unsigned char>& rgba, int width, int height, std::string* error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, IgnorePngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    *error = "libpng could not start";
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the alpha byte of each pixel
-  for (int row = 0; row < height; ++row) png_write_row(png, &rgba[static_cast<size_t>(row) * width * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return true;
 }
 

@@ -1,0 +1,195 @@
+// The scene in drawing areas of every shape it meets, on the offscreen host:
+// a settings preview, a square window, 16:9 and 4:3 screens, a test window.
+// The globe stays round and centred, and no two strings of the panel
+// overprint each other or leave the picture. Screenshots are kept in
+// build/test-artifacts/ to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/settings_store.h"
+#include "config_home_fixture.h"
+#include "picture_checks.h"
+#include "platform/egl/host_egl.h"
+#include "platform/system/system.h"
+#include "scene_restart.h"
+#include "screensaver/app/panel_text.h"
+#include "screensaver/app/scene.h"
+#include "screensaver/app/sky_refresh.h"
+#include "screensaver/render/text_overlay.h"
+
+namespace {
+
+struct Shape {
+  int width, height;
+  bool preview = false;
+};
+
+std::string NameOf(const Shape& shape, const char* what) {
+  return std::string(what) + "_" + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+         (shape.preview ? "_preview" : "");
+}
+
+class WindowShapeTest : public ConfigHomeTest {
+ protected:
+  void SetUp() override {
+    ConfigHomeTest::SetUp();
+    ASSERT_TRUE(EnsureSettingsKey());
+    setenv("TZ", "UTC", 1);
+    tzset();
+    time_t t = 0;
+    ASSERT_TRUE(ParseUtcTimestamp("2026-12-15T10:00:00Z", &t));
+    FixClock(t);
+  }
+  void TearDown() override {
+    CloseOffscreenHost();
+    ReleaseClock();
+    ConfigHomeTest::TearDown();
+  }
+  static void Store(const char* name, unsigned char value) {
+    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, 1));
+  }
+  static Picture Render(const Shape& shape, int frames) {
+    RestartScene();
+    OffscreenOptions options;
+    options.width = shape.width;
+    options.height = shape.height;
+    options.preview = shape.preview;
+    std::string error;
+    EXPECT_TRUE(OpenOffscreenHost(options, &error)) << error;
+    EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
+    Picture picture{shape.width, shape.height, {}};
+    EXPECT_TRUE(ReadOffscreenImage(&picture.rgba));
+    return picture;
+  }
+};
+
+const Shape kShapes[] = {{320, 240, true}, {320, 240}, {600, 600}, {1024, 576}, {1280, 720},
+                         {1280, 1024},     {1920, 1080}, {2560, 720}, {480, 800}};
+
+TEST_F(WindowShapeTest, TheGlobeIsRoundAndCentredInEveryShape) {
+  Store("ShowStar", 0);
+  Store("ShowText", 0);
+  Store("ShowDayNight", 0);
+  for (const Shape& shape : kShapes) {
+    const Picture picture = Render(shape, 1);
+    ExpectRoundAndCentred(picture, {0, 0, shape.width, shape.height}, NameOf(shape, "globe"));
+    CloseOffscreenHost();
+  }
+}
+
+// Every string shown lies inside the picture and clear of every other; the
+// clock lies under the date. Where the panel fits as designed (1024 pixels
+// wide and more), nothing is left out.
+TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
+  for (const unsigned char language : {0, 1}) {
+    Store("Language", language);
+    for (const Shape& shape : kShapes) {
+      if (shape.preview) continue;
+      const std::string what = NameOf(shape, language == 0 ? "panel_en" : "panel_ru");
+      // Past the 50th frame the maker caption shows too.
+      const Picture picture = Render(shape, language == 0 ? 75 : 1);
+      KeepScreenshot(picture, what);
+
+      PanelTexts texts;
+      FillPanelTexts(skyReport, sceneState.location, sceneState.locationDefaulted, texts);
+      BeginTextLayer(sceneState.fonts);
+      const std::vector<PanelString> strings = LayOutInfoPanel(sceneState, texts, CurrentTime());
+      const double u = sceneState.pixelUnit;
+      std::vector<TextBox> shown;
+      int left = 0;
+      for (const PanelString& s : strings) {
+        if (!s.shown) {
+          ++left;
+          continue;
+        }
+        const TextBox box{s.x / u, s.y / u, s.x / u + s.width, s.y / u + s.height};
+        EXPECT_GE(box.left, -0.01) << what << ": " << s.utf8;
+        EXPECT_GE(box.bottom, -0.01) << what << ": " << s.utf8;
+        EXPECT_LE(box.right, shape.width + 0.01) << what << ": " << s.utf8;
+        EXPECT_LE(box.top, shape.height + 0.01) << what << ": " << s.utf8;
+        for (const TextBox& other : shown) {
+          const bool overlap = box.left < other.right - 0.01 && other.left < box.right - 0.01 &&
+                               box.bottom < other.top - 0.01 && other.bottom < box.top - 0.01;
+          EXPECT_FALSE(overlap) << what << ": \"" << s.utf8 << "\" overprints another string";
+        }
+        shown.push_back(box);
+      }
+      // The first two strings are the clock and the date: always shown, the
+      // clock wholly under the date's line.
+      ASSERT_GE(strings.size(), 2u);
+      EXPECT_TRUE(strings[0].shown && strings[1].shown) << what;
+      EXPECT_LE(strings[0].y + strings[0].height * u, strings[1].y + 1e-9) << what;
+      if (shape.width >= 1024) {
+        EXPECT_EQ(left, 0) << what;
+      }
+      CloseOffscreenHost();
+    }
+  }
+}
+
+// The text lies in front of everything: a star under a glyph changes none of
+// its pixels, and no star shines between the strokes of the letters.
+TEST_F(WindowShapeTest, StarsStayBehindAndOutOfTheText) {
+  const Shape shape{1280, 720};
+  Store("ShowStar", 0);
+  const Picture plain = Render(shape, 2);
+  Store("ShowStar", 1);
+  RestartScene();
+  OffscreenOptions options;
+  options.width = shape.width;
+  options.height = shape.height;
+  std::string error;
+  CloseOffscreenHost();
+  ASSERT_TRUE(OpenOffscreenHost(options, &error)) << error;
+  ASSERT_TRUE(RunOffscreenFrames(1, &error)) << error;
+  // Every star and the flare on the line of "Your coordinates:", top left.
+  for (int i = 0; i < STAR_COUNT + FLARE_COUNT; ++i) {
+    sceneState.stars.starX[i] = 2 + (i % 10) * 0.8;
+    sceneState.stars.starY[i] = sceneState.sceneHeight - 1.2;
+  }
+  sceneState.stars.flareSize = 3;
+  sceneState.stars.flareAlpha = 1;
+  ASSERT_TRUE(RunOffscreenFrames(1, &error)) << error;
+  Picture starry{shape.width, shape.height, {}};
+  ASSERT_TRUE(ReadOffscreenImage(&starry.rgba));
+  KeepScreenshot(starry, "stars_under_text");
+
+  // The title's box: 16-pixel cells at the top, from x = 10 to its end.
+  int glyph = 0, changed = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 10; x < 120; ++x) {
+      const unsigned char* a = plain.At(x, y);
+      const unsigned char* b = starry.At(x, y);
+      if (a[0] + a[1] + a[2] > 200) ++glyph;
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 3) ++changed;
+    }
+  }
+  EXPECT_GT(glyph, 100);
+  EXPECT_EQ(changed, 0);
+}
+
+// Each pass sets the state it relies on: the first frame's text looks like
+// every later frame's.
+TEST_F(WindowShapeTest, TheFirstFramesTextLooksLikeTheNext) {
+  Store("ShowStar", 0);
+  const Shape shape{1280, 720};
+  const Picture first = Render(shape, 1);
+  std::string error;
+  ASSERT_TRUE(RunOffscreenFrames(1, &error)) << error;
+  Picture second{shape.width, shape.height, {}};
+  ASSERT_TRUE(ReadOffscreenImage(&second.rgba));
+  int differing = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      const unsigned char* a = first.At(x, y);
+      const unsigned char* b = second.At(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 3) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
