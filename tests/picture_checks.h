@@ -34,7 +34,9 @@ struct Area {
 };
 
 inline Disc FindLitDisc(const Picture& picture, const Area& area) {
-  constexpr int LIT = 150;  // sum of the channels; the sky's is 45
+  // Sum of the channels: the sky has 45, the maker caption about 540, the
+  // globe lit evenly (and untextured in the tests) about 750.
+  constexpr int LIT = 600;
   Disc disc{area.x + area.width, area.x - 1, area.y + area.height, area.y - 1};
   for (int y = area.y; y < area.y + area.height; ++y) {
     for (int x = area.x; x < area.x + area.width; ++x) {

@@ -1,6 +1,7 @@
 // The X11 tests' own X server, and the screen saver run on it as a child
-// process. Each test program starts one Xvfb for all its tests, on a display
-// number the server picks itself (-displayfd), and stops it at the end;
+// process. Each test program starts one Xvfb for all its tests (or an Xephyr
+// with two heads inside one), on a display number the server picks itself
+// (-displayfd), and stops it at the end;
 // DISPLAY names it for the tests and every child. Each test also has a
 // configuration folder of its own (ConfigHomeTest).
 #pragma once
@@ -55,13 +56,29 @@ struct ChildProcess {
 class XServerTest : public ConfigHomeTest {
  protected:
   static void SetUpTestSuite() {
+    StartServer("Xvfb", {"-screen", "0", "1024x768x24"});
+    unsetenv("XSCREENSAVER_WINDOW");
+  }
+
+  static void TearDownTestSuite() {
+    for (auto server = serverPids_.rbegin(); server != serverPids_.rend(); ++server) {
+      kill(*server, SIGTERM);
+      waitpid(*server, nullptr, 0);
+    }
+    serverPids_.clear();
+  }
+
+  // Starts an X server (`program` with `args`, on the display DISPLAY names
+  // when it is nested) on a display number it picks itself, and points
+  // DISPLAY at it. Servers started later run inside the earlier ones.
+  static void StartServer(const char* program, const std::vector<std::string>& args) {
     int displayPipe[2];
     ASSERT_EQ(pipe(displayPipe), 0);
     fcntl(displayPipe[0], F_SETFD, FD_CLOEXEC);
-    const std::string writeEnd = std::to_string(displayPipe[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", writeEnd, "-screen", "0", "1024x768x24", "-nolisten",
-                                     "tcp", "-noreset"};
-    serverPid_ = Spawn("Xvfb", args, {}, "/dev/null", "/dev/null", true);
+    std::vector<std::string> argv = {program, "-displayfd", std::to_string(displayPipe[1]), "-nolisten", "tcp",
+                                     "-noreset"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    serverPids_.push_back(Spawn(program, argv, {}, "/dev/null", "/dev/null", true));
     close(displayPipe[1]);
     std::string number;
     pollfd readable{displayPipe[0], POLLIN, 0};
@@ -71,17 +88,8 @@ class XServerTest : public ConfigHomeTest {
       number += c;
     }
     close(displayPipe[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not say which display it took";
+    ASSERT_FALSE(number.empty()) << program << " did not say which display it took";
     setenv("DISPLAY", (":" + number).c_str(), 1);
-    unsetenv("XSCREENSAVER_WINDOW");
-  }
-
-  static void TearDownTestSuite() {
-    if (serverPid_ > 0) {
-      kill(serverPid_, SIGTERM);
-      waitpid(serverPid_, nullptr, 0);
-    }
-    serverPid_ = -1;
   }
 
   void SetUp() override {
@@ -206,6 +214,6 @@ class XServerTest : public ConfigHomeTest {
     return failed == 0 ? pid : -1;
   }
 
-  inline static pid_t serverPid_ = -1;
+  inline static std::vector<pid_t> serverPids_;
   std::vector<ChildProcess> children_;
 };
