@@ -193,3 +193,27 @@ TEST_F(WindowShapeTest, TheFirstFramesTextLooksLikeTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview draws every second frame; the frames between say so, and the
+// host then leaves the last picture on screen instead of swapping in a back
+// buffer whose content is undefined.
+TEST_F(WindowShapeTest, PreviewFramesBetweenDrawnOnesAreNotShown) {
+  for (const bool preview : {true, false}) {
+    RestartScene();
+    OffscreenOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.preview = preview;
+    std::string error;
+    ASSERT_TRUE(OpenOffscreenHost(options, &error)) << error;
+    ASSERT_TRUE(RunOffscreenFrames(0, &error)) << error;
+    for (int frame = 0; frame < 6; ++frame) {
+      EXPECT_EQ(DrawSceneFrame(), !preview || frame % 2 == 0) << (preview ? "preview" : "full") << " frame " << frame;
+    }
+    CloseOffscreenHost();
+  }
+}
+
+}  // namespace

@@ -37,7 +37,7 @@ constexpr char USAGE[] =
     "                        [--samples 0|2|4]\n"
     "Renders the Velmora screen saver's scene without a display and writes the last frame as an RGB PNG.\n"
     "  --out      the PNG to write; replaced whole, or left as it was when anything fails\n"
-    "  --size     the picture and the primary display it stands for, 16 to 8192 pixels a side (default 1280x720)\n"
+    "  --size     the picture, 16 to 8192 pixels a side (default 1280x720)\n"
     "  --at       the moment the clock is fixed at, in UTC (default: now)\n"
     "  --frames   frames drawn, one per 32 ms of the saver's time; the last one is written (default 1)\n"
     "  --preview  the settings dialog's preview: fewer stars, no panel, only even frames drawn\n"
