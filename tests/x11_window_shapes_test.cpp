@@ -104,6 +104,11 @@ class WindowShapes : public XServerTest {
         Store("ShowStar", 1);
         Store("ShowText", 1);
       }
+      // The previous run's picture must not pass for this one's.
+      if (!ownWindow) {
+        XClearWindow(display_, window);
+        XSync(display_, False);
+      }
       const std::vector<Window> before = TopLevelWindows();
       const ChildProcess child = StartScreenSaver(args, environment);
       const Window drawnInto = ownWindow ? WaitForNewMappedTopLevel(before) : window;
