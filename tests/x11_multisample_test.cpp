@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/window_configs.h"
 #include "x11_server_fixture.h"
 
 namespace {
@@ -157,6 +158,33 @@ TEST_F(CurrentContextTest, ChooserFindsMultisamplingExactlyWhereTheServerOffersI
   EXPECT_EQ(format.samples, chosenSamples);
   if (offeredWithFour) {
     EXPECT_GE(format.samples, 4);
+  }
+}
+
+// Windows of the program's own take only configurations of opaque visuals:
+// Xvfb, like a desktop with a compositor, offers 32-bit ARGB visuals too.
+TEST_F(CurrentContextTest, OpaqueVisualsAreThoseWithoutAnAlphaChannel) {
+  int opaque = 0, withAlpha = 0;
+  for (GLXFBConfig config : AllConfigs(display_)) {
+    XVisualInfo* visual = glXGetVisualFromFBConfig(display_, config);
+    if (visual == nullptr) {
+      EXPECT_FALSE(HasOpaqueVisual(display_, config)) << "a configuration without a visual draws no window";
+      continue;
+    }
+    const bool alpha = visual->depth == 32;
+    XFree(visual);
+    EXPECT_EQ(HasOpaqueVisual(display_, config), !alpha);
+    ++(alpha ? withAlpha : opaque);
+  }
+  EXPECT_GT(opaque, 0);
+  EXPECT_GT(withAlpha, 0) << "the server offers no ARGB visual to refuse";
+
+  MultisampleFormat format;
+  if (!ChooseMultisampleFormat(&format)) return;
+  for (GLXFBConfig config : AllConfigs(display_)) {
+    int id = 0;
+    glXGetFBConfigAttrib(display_, config, GLX_FBCONFIG_ID, &id);
+    if (id == format.multisampleFormat) EXPECT_TRUE(HasOpaqueVisual(display_, config));
   }
 }
 

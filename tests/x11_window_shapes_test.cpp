@@ -113,6 +113,13 @@ class WindowShapes : public XServerTest {
       const ChildProcess child = StartScreenSaver(args, environment);
       const Window drawnInto = ownWindow ? WaitForNewMappedTopLevel(before) : window;
       ASSERT_NE(drawnInto, static_cast<Window>(None)) << ReadWholeFile(child.errPath).value_or("");
+      if (ownWindow) {
+        // Opaque: a visual of 24 bits, never an ARGB one a compositor would
+        // blend with the desktop.
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display_, drawnInto, &attributes));
+        EXPECT_EQ(attributes.depth, 24) << name;
+      }
       const Picture picture = GrabOnceDrawn(drawnInto, area, child);
       if (panel) {
         KeepScreenshot(picture, name);
