@@ -389,8 +389,7 @@ bool MakeOwnWindow(const HostConfig& config) {
   ProbeMultisampleFormat(sceneConfig);
   GLXFBConfig multisampleConfig = nullptr;
   if (host.multisample.multisampleFound &&
-      FindConfigById(host.display, host.screen, host.multisample.multisampleFormat, &multisampleConfig) &&
-      HasOpaqueVisual(host.display, multisampleConfig)) {
+      FindConfigById(host.display, host.screen, host.multisample.multisampleFormat, &multisampleConfig)) {
     sceneConfig = multisampleConfig;
   }
 
