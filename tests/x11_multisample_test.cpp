@@ -81,6 +81,15 @@ bool AnyMeetsRequest(Display* display, int samples) {
   return false;
 }
 
+// Whether the current context renders in software, by the names Mesa gives
+// its software rasterisers.
+bool SoftwareRenderer() {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string name = renderer != nullptr ? renderer : "";
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("swrast") != std::string::npos;
+}
+
 // A GL context current on an unmapped window, as the host's throw-away one.
 class CurrentContextTest : public XServerTest {
  protected:
@@ -135,8 +144,9 @@ TEST_F(CurrentContextTest, ExtensionSearchReadsTheCurrentScreensList) {
 }
 
 TEST_F(CurrentContextTest, ChooserFindsMultisamplingExactlyWhereTheServerOffersIt) {
-  const bool offered = AnyMeetsRequest(display_, 2);
-  const bool offeredWithFour = AnyMeetsRequest(display_, 4);
+  // Only with full acceleration: a software rasteriser gets no multisampling.
+  const bool offered = AnyMeetsRequest(display_, 2) && !SoftwareRenderer();
+  const bool offeredWithFour = offered && AnyMeetsRequest(display_, 4);
   RecordProperty("multisampleOffered", offered ? (offeredWithFour ? "4 samples" : "2 samples") : "none");
 
   MultisampleFormat format;
@@ -188,8 +198,9 @@ TEST_F(CurrentContextTest, OpaqueVisualsAreThoseWithoutAnAlphaChannel) {
   }
 }
 
-// The screen saver's own windows are built on the chooser's answer.
-class OwnWindowMultisampleTest : public XServerTest, public ::testing::WithParamInterface<const char*> {};
+// The screen saver's own windows are built on the chooser's answer. The
+// test's own context tells whether the renderer is a software one.
+class OwnWindowMultisampleTest : public CurrentContextTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OwnWindowMultisampleTest, WindowIsMultisampledWhenTheServerOffersIt) {
   const std::vector<Window> before = TopLevelWindows();
@@ -207,7 +218,8 @@ TEST_P(OwnWindowMultisampleTest, WindowIsMultisampledWhenTheServerOffersIt) {
     glXGetFBConfigAttrib(display_, config, GLX_SAMPLE_BUFFERS, &sampleBuffers);
     if (static_cast<VisualID>(configVisual) == visual && sampleBuffers > 0) visualHasSampleBuffers = true;
   }
-  EXPECT_EQ(visualHasSampleBuffers, AnyMeetsRequest(display_, 2)) << "visual 0x" << std::hex << visual;
+  EXPECT_EQ(visualHasSampleBuffers, AnyMeetsRequest(display_, 2) && !SoftwareRenderer())
+      << "visual 0x" << std::hex << visual;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OwnWindowMultisampleTest, ::testing::Values("--window", "--fullscreen"),

@@ -4,11 +4,12 @@
 //
 // A host calls, in this order: ProvideHostConfig (screensaver/app), the
 // start-up callback once with the GL context current and before any frame,
-// then the frame callback on each tick of its 32 ms frame timer, showing the
-// picture (swapping the buffers) after each call that drew one. It sets the
-// viewport to the drawing area (below) after the start-up callback and after
-// every change of it. Timer ticks run on the same thread between frame
-// callbacks, never inside one.
+// then the frame callback on each tick of its 32 ms frame timer (on screen,
+// 32 ms after the previous frame was done), showing the picture (swapping the
+// buffers) after each call that drew one. It sets the viewport to the drawing
+// area (below) after the start-up callback and after every change of it.
+// Timer ticks run on the same thread between frame callbacks, never inside
+// one.
 #pragma once
 
 using SceneCallback = void (*)();

@@ -561,8 +561,12 @@ void RunLoop() {
       host.threadTick();
     }
     if (TimerDue(host.frameTimer, now)) {
-      RescheduleTimer(&host.frameTimer, now);
       if (WindowOnScreen()) DrawFrame();
+      // The next frame waits a whole period after this one is done, as a
+      // screen-saver hack sleeps its delay after each frame: a renderer slower
+      // than the period (software GL) then leaves the machine room to breathe
+      // instead of drawing flat out.
+      host.frameTimer.due = Clock::now() + host.frameTimer.period;
     }
     // The callbacks' round trips may have read events into Xlib's queue,
     // where poll cannot see them.

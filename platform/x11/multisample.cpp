@@ -1,6 +1,7 @@
 #include "platform/x11/multisample.h"
 
 #include <GL/glx.h>
+#include <GL/glxext.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -51,11 +52,26 @@ bool FindMultisampleConfig(Display* display, int screen, int samples, GLXFBConfi
                           notSlow, found);
 }
 
+// Whether the current context's renderer is not accelerated by hardware, as
+// far as the driver says (GLX_MESA_query_renderer). A software rasteriser
+// draws every sample itself: multisampling there costs about as much again as
+// the whole picture. A driver that cannot say counts as accelerated.
+bool RendererIsSoftware() {
+  if (!HasWglExtension("GLX_MESA_query_renderer")) return false;
+  using QueryRenderer = Bool (*)(int attribute, unsigned int* value);
+  const auto query = reinterpret_cast<QueryRenderer>(
+      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryCurrentRendererIntegerMESA")));
+  unsigned int accelerated = 1;
+  return query != nullptr && query(GLX_RENDERER_ACCELERATED_MESA, &accelerated) && accelerated == 0;
+}
+
 }  // namespace
 
 bool ChooseMultisampleFormat(MultisampleFormat* format) {
   format->multisampleFound = false;
   if (!HasWglExtension("GLX_ARB_multisample")) return false;
+  // The request is for fully accelerated formats only.
+  if (RendererIsSoftware()) return false;
   // glXChooseFBConfig is core GLX 1.3, so unlike the extension's WGL
   // counterpart there is no entry point to look up and find missing.
   Display* display = glXGetCurrentDisplay();

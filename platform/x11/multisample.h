@@ -25,7 +25,8 @@ bool HasWglExtension(const char* name);
 
 // Asks the current context's screen for a window configuration with 24-bit
 // colour, 8-bit alpha, a 16-bit depth buffer, no stencil, double buffering and
-// 4 samples, else 2, leaving out configurations marked slow. Records the
-// outcome in *format and returns whether one was found. Needs a current
+// 4 samples, else 2, leaving out configurations marked slow; on a renderer the
+// driver calls unaccelerated (a software rasteriser) it finds none. Records
+// the outcome in *format and returns whether one was found. Needs a current
 // context (the host makes a throw-away one).
 bool ChooseMultisampleFormat(MultisampleFormat* format);
