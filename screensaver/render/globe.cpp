@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
+#include "screensaver/render/bmp_image.h"
 #include "screensaver/render/view.h"
 
 namespace {
@@ -39,6 +42,54 @@ bool DriftNotStarted(const CloudDrift& d) {
 
 double DriftSpeed(SceneRandom& random) { return (NextSceneRandom(random) / RANDOM_RANGE + 1.0) * DRIFT_SPEED_UNIT; }
 
+// The rim sphere's stacks run from t = 0 at its far pole to t = 1 at the pole
+// facing the viewer, and the rim texture is clear outside its middle rows.
+// Whether stack k samples only clear rows, through linear filtering, which
+// reads the two rows around each coordinate (wrapping at the edges).
+bool RimStackIsClear(const unsigned char (&alpha)[RIM_HEIGHT], int stack) {
+  const double first = static_cast<double>(stack) / RIM_SPHERE.stacks * RIM_HEIGHT - 0.5;
+  const double last = static_cast<double>(stack + 1) / RIM_SPHERE.stacks * RIM_HEIGHT - 0.5;
+  for (int row = static_cast<int>(std::floor(first)); row <= static_cast<int>(std::floor(last)) + 1; ++row) {
+    if (alpha[(row % RIM_HEIGHT + RIM_HEIGHT) % RIM_HEIGHT] != 0) return false;
+  }
+  return true;
+}
+
+// How many stacks from either pole blend nothing into the picture. They
+// cover most of the disc twice, front and back.
+struct RimClearCaps {
+  int fromFarPole = 0, fromNearPole = 0;
+};
+
+RimClearCaps FindRimClearCaps() {
+  unsigned char alpha[RIM_HEIGHT];
+  MakeRimAlpha(alpha);
+  RimClearCaps caps;
+  while (caps.fromFarPole < RIM_SPHERE.stacks && RimStackIsClear(alpha, caps.fromFarPole)) ++caps.fromFarPole;
+  while (caps.fromNearPole < RIM_SPHERE.stacks - caps.fromFarPole &&
+         RimStackIsClear(alpha, RIM_SPHERE.stacks - 1 - caps.fromNearPole)) {
+    ++caps.fromNearPole;
+  }
+  return caps;
+}
+
+// Clip planes 0 and 1 keep the rim's middle band and leave out its clear caps.
+// Each plane cuts through the middle of a clear stack, so whatever part of
+// that stack is drawn blends nothing either. Set in the rim's own frame.
+void KeepRimBand(double radius) {
+  static const RimClearCaps caps = FindRimClearCaps();
+  if (caps.fromFarPole == 0 || caps.fromNearPole == 0) return;
+  const auto ringZ = [radius](double stack) { return -radius * std::cos(M_PI * stack / RIM_SPHERE.stacks); };
+  const double farZ = ringZ(caps.fromFarPole - 0.5);
+  const double nearZ = ringZ(RIM_SPHERE.stacks - caps.fromNearPole + 0.5);
+  const double keepAboveFar[4] = {0, 0, 1, -farZ};   // z >= farZ
+  const double keepBelowNear[4] = {0, 0, -1, nearZ};  // z <= nearZ
+  glClipPlane(GL_CLIP_PLANE0, keepAboveFar);
+  glClipPlane(GL_CLIP_PLANE1, keepBelowNear);
+  glEnable(GL_CLIP_PLANE0);
+  glEnable(GL_CLIP_PLANE1);
+}
+
 }  // namespace
 
 void SetUpGlobeLighting() {
@@ -75,7 +126,9 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   SetMultisampling(true);
   glPushMatrix();
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, scene.showDayNight ? NIGHT_AMBIENT : EVEN_AMBIENT);
-  glEnable(GL_BLEND);
+  // The Earth is opaque (alpha 1 in its texels and its colour), so blending
+  // would change none of its pixels: it is drawn without.
+  glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_COLOR_MATERIAL);
   // Set while the modelview is the identity: eye coordinates, 1e19 units
@@ -101,6 +154,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   gluSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
   glPopMatrix();
 
+  glEnable(GL_BLEND);
   if (scene.showClouds) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.cloudTexture);
@@ -122,7 +176,10 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     // on the visible outline.
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.rimTexture);
+    KeepRimBand(RIM_RADIUS * unit);
     gluSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
   }
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
