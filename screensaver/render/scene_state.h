@@ -4,6 +4,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -66,6 +68,16 @@ struct TextBox {
   double left, bottom, right, top;
 };
 
+// A string rasterised in one font and compiled into a display list of its own.
+struct CompiledText {
+  GLuint list = 0;
+  bool drawn = false;               // the rasteriser could draw it
+  int bitmapWidth = 0, bitmapHeight = 0;
+  bool measured = false;            // the rasteriser could measure it
+  int textWidth = 0, textHeight = 0;
+  unsigned lastFrame = 0;           // the text layer that last used it
+};
+
 // The panel's three fonts, made at the first frame and made again when the
 // drawing area changes to one that wants other sizes; the font the next
 // measuring or drawing uses; the maker caption's fade.
@@ -79,6 +91,12 @@ struct PanelFonts {
   int captionCounter = 0;
   double captionAlpha = 0;
   GLuint textList = 0;  // the display list that holds the last compiled text
+  // Each string compiled lately, by font and text, with its display list and
+  // sizes: the panel's strings rarely change from one frame to the next, so
+  // most are rasterised once. Strings no frame has used since the one before
+  // are dropped at the start of the next.
+  std::map<std::pair<TextFont*, std::string>, CompiledText> compiledTexts;
+  unsigned textFrame = 0;  // counts the frames' text layers
   // Where this frame's text went so far: later strings that would overprint
   // one of these are left out.
   std::vector<TextBox> shownBoxes;

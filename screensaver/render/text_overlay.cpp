@@ -249,6 +249,29 @@ void MarkWhatFits(SceneState& scene, std::vector<PanelString>& strings) {
   }
 }
 
+// The string's entry, rasterised and compiled on its first use in this font.
+const CompiledText& CompiledTextOf(PanelFonts& fonts, std::string_view utf8) {
+  const auto [entry, fresh] = fonts.compiledTexts.try_emplace({fonts.currentFont, std::string(utf8)});
+  CompiledText& text = entry->second;
+  text.lastFrame = fonts.textFrame;
+  if (!fresh) return text;
+  MonoTextBitmap bitmap;
+  text.drawn = fonts.currentFont && RasterizeText(fonts.currentFont, utf8, &bitmap);
+  text.list = glGenLists(1);
+  glNewList(text.list, GL_COMPILE);
+  if (text.drawn && bitmap.width > 0) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBitmap(bitmap.width, bitmap.height, 0, 0, static_cast<float>(bitmap.width + TEXT_ADVANCE_GAP), 0,
+             bitmap.bits.data());
+  }
+  glEndList();
+  text.bitmapWidth = text.drawn ? bitmap.width : 0;
+  text.bitmapHeight = text.drawn ? bitmap.height : 0;
+  text.measured = fonts.currentFont && MeasureText(fonts.currentFont, utf8, &text.textWidth, &text.textHeight);
+  if (!text.measured) text.textWidth = text.textHeight = 0;
+  return text;
+}
+
 }  // namespace
 
 PanelFontSizes PanelFontSizesFor(int windowWidth, int windowHeight) {
@@ -263,7 +286,9 @@ void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int wi
   const PanelFontSizes sizes =
       previewMode ? PanelFontSizes{{}, {}, PREVIEW_SMALL_FONT} : PanelFontSizesFor(windowWidth, windowHeight);
   if (fonts.made && fonts.sizes == sizes) return;
-  if (!fonts.made) fonts.textList = glGenLists(1);
+  // Compiled strings are kept by font: none may outlive its font.
+  for (const auto& [key, text] : fonts.compiledTexts) glDeleteLists(text.list, 1);
+  fonts.compiledTexts.clear();
   for (TextFont** font : {&fonts.bigFont, &fonts.midFont, &fonts.smallFont}) {
     if (*font) CloseTextFont(*font);
     *font = nullptr;
@@ -285,31 +310,19 @@ TextFont* SelectTextFont(PanelFonts& fonts, TextFont* font) {
 }
 
 bool CompileText(PanelFonts& fonts, std::string_view utf8, int* width, int* height) {
-  MonoTextBitmap bitmap;
-  const bool drawn = fonts.currentFont && RasterizeText(fonts.currentFont, utf8, &bitmap);
-  glNewList(fonts.textList, GL_COMPILE);
-  if (drawn && bitmap.width > 0) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glBitmap(bitmap.width, bitmap.height, 0, 0, static_cast<float>(bitmap.width + TEXT_ADVANCE_GAP), 0,
-             bitmap.bits.data());
-  }
-  glEndList();
-  *width = drawn ? bitmap.width : 0;
-  *height = drawn ? bitmap.height : 0;
-  return drawn;
+  const CompiledText& text = CompiledTextOf(fonts, utf8);
+  fonts.textList = text.list;
+  *width = text.bitmapWidth;
+  *height = text.bitmapHeight;
+  return text.drawn;
 }
 
 bool MeasureText(PanelFonts& fonts, std::string_view utf8, double* width, double* height) {
-  int bitmapWidth = 0, bitmapHeight = 0;
-  CompileText(fonts, utf8, &bitmapWidth, &bitmapHeight);
-  int textWidth = 0, textHeight = 0;
-  if (!fonts.currentFont || !MeasureText(fonts.currentFont, utf8, &textWidth, &textHeight)) {
-    *width = *height = 0;
-    return false;
-  }
-  *width = textWidth;
-  *height = textHeight;
-  return true;
+  const CompiledText& text = CompiledTextOf(fonts, utf8);
+  fonts.textList = text.list;
+  *width = text.textWidth;
+  *height = text.textHeight;
+  return text.measured;
 }
 
 void DrawCompiledText(const PanelFonts& fonts) {
@@ -324,7 +337,15 @@ void RenderText(PanelFonts& fonts, std::string_view utf8) {
   DrawCompiledText(fonts);
 }
 
-void BeginTextLayer(PanelFonts& fonts) { fonts.shownBoxes.clear(); }
+void BeginTextLayer(PanelFonts& fonts) {
+  fonts.shownBoxes.clear();
+  ++fonts.textFrame;
+  std::erase_if(fonts.compiledTexts, [&fonts](const auto& entry) {
+    const bool stale = entry.second.lastFrame + 1 < fonts.textFrame;
+    if (stale) glDeleteLists(entry.second.list, 1);
+    return stale;
+  });
+}
 
 std::vector<PanelString> LayOutInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now) {
   PanelFonts& fonts = scene.fonts;

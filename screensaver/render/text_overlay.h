@@ -30,9 +30,10 @@ void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int wi
 // previous one.
 TextFont* SelectTextFont(PanelFonts& fonts, TextFont* font);
 
-// Rasterises UTF-8 text in the current font and compiles it into the text
-// display list; gives the bitmap's width and height in pixels. False (and an
-// empty list) when there is no font or the text cannot be drawn.
+// Makes the text display list the one of UTF-8 text in the current font,
+// rasterised and compiled at its first use and kept while frames keep using
+// it; gives the bitmap's width and height in pixels. False (and an empty
+// list) when there is no font or the text cannot be drawn.
 bool CompileText(PanelFonts& fonts, std::string_view utf8, int* width, int* height);
 
 // CompileText, giving the text's extent in pixels rather than the bitmap's
