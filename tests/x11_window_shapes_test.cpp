@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,42 +94,53 @@ class WindowShapes : public XServerTest {
     return picture.value_or(Picture{});
   }
 
-  // The globe alone, checked; then the picture with the stars and the panel, kept.
+  // Runs the saver until it has drawn, and grabs its picture: from `window`,
+  // or from its own new window. Ends it as the daemon would.
+  Picture RunAndGrab(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                     Window window, const Area& area, bool ownWindow) {
+    const std::vector<Window> before = TopLevelWindows();
+    const ChildProcess child = StartScreenSaver(args, environment);
+    const Window drawnInto = ownWindow ? WaitForNewMappedTopLevel(before) : window;
+    EXPECT_NE(drawnInto, static_cast<Window>(None)) << ReadWholeFile(child.errPath).value_or("");
+    if (drawnInto == None) return Picture{};
+    if (ownWindow) {
+      // Opaque: a visual of 24 bits, never an ARGB one a compositor would
+      // blend with the desktop.
+      XWindowAttributes attributes;
+      EXPECT_TRUE(XGetWindowAttributes(display_, drawnInto, &attributes));
+      EXPECT_EQ(attributes.depth, 24);
+    }
+    const Picture picture = GrabOnceDrawn(drawnInto, area, child);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(child), std::optional<int>(0)) << ReadWholeFile(child.errPath).value_or("");
+    return picture;
+  }
+
+  // The globe alone, round and centred in `area`; then the picture with the
+  // stars and the panel, kept. `makeWindow` gives a fresh window for each run
+  // (None for the program's own), so that no run's picture passes for the next's.
   void CheckAndKeep(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                    Window window, const Area& area, const std::string& name, bool ownWindow = false) {
+                    const std::function<Window()>& makeWindow, const Area& area, const std::string& name,
+                    bool ownWindow = false) {
     // The globe stays evenly lit in both, so that its middle shows whatever
     // the hour.
     ShowTheGlobeAlone();
-    for (const bool panel : {false, true}) {
-      if (panel) {
-        Store("ShowStar", 1);
-        Store("ShowText", 1);
-      }
-      // The previous run's picture must not pass for this one's.
-      if (!ownWindow) {
-        XClearWindow(display_, window);
-        XSync(display_, False);
-      }
-      const std::vector<Window> before = TopLevelWindows();
-      const ChildProcess child = StartScreenSaver(args, environment);
-      const Window drawnInto = ownWindow ? WaitForNewMappedTopLevel(before) : window;
-      ASSERT_NE(drawnInto, static_cast<Window>(None)) << ReadWholeFile(child.errPath).value_or("");
-      if (ownWindow) {
-        // Opaque: a visual of 24 bits, never an ARGB one a compositor would
-        // blend with the desktop.
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(display_, drawnInto, &attributes));
-        EXPECT_EQ(attributes.depth, 24) << name;
-      }
-      const Picture picture = GrabOnceDrawn(drawnInto, area, child);
-      if (panel) {
-        KeepScreenshot(picture, name);
-      } else {
-        ExpectRoundAndCentred(picture, area, name);
-      }
-      kill(child.pid, SIGTERM);
-      EXPECT_EQ(WaitForExit(child), std::optional<int>(0));
+    Window window = makeWindow();
+    ExpectRoundAndCentred(RunAndGrab(WithId(args, window), WithId(environment, window), window, area, ownWindow),
+                          area, name);
+    Store("ShowStar", 1);
+    Store("ShowText", 1);
+    window = makeWindow();
+    KeepScreenshot(RunAndGrab(WithId(args, window), WithId(environment, window), window, area, ownWindow), name);
+  }
+
+  // `patterns` with "{id}" replaced by the window's id in hexadecimal.
+  static std::vector<std::string> WithId(std::vector<std::string> patterns, Window window) {
+    for (std::string& pattern : patterns) {
+      const size_t at = pattern.find("{id}");
+      if (at != std::string::npos) pattern.replace(at, 4, Hex(window));
     }
+    return patterns;
   }
 };
 
@@ -143,21 +155,27 @@ TEST_F(OneScreen, GivenWindowsOfEveryShape) {
   };
   for (const Case& c : {Case{320, 240, true}, Case{600, 600, true}, Case{320, 240, false}, Case{600, 600, false},
                         Case{1024, 576, false}, Case{400, 700, false}}) {
-    const Window window = MakeMappedWindow(0, 0, c.width, c.height);
     const std::string name = std::string(c.preview ? "x11_preview_" : "x11_saver_window_") +
                              std::to_string(c.width) + "x" + std::to_string(c.height);
+    Window window = None;
+    const auto freshWindow = [&] {
+      if (window != None) XDestroyWindow(display_, window);
+      window = MakeMappedWindow(0, 0, c.width, c.height);
+      return window;
+    };
     if (c.preview) {
-      CheckAndKeep({"--window-id", Hex(window)}, {}, window, {0, 0, c.width, c.height}, name);
+      CheckAndKeep({"--window-id", "{id}"}, {}, freshWindow, {0, 0, c.width, c.height}, name);
     } else {
-      CheckAndKeep({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)}, window, {0, 0, c.width, c.height}, name);
+      CheckAndKeep({"--root"}, {"XSCREENSAVER_WINDOW={id}"}, freshWindow, {0, 0, c.width, c.height}, name);
     }
     XDestroyWindow(display_, window);
   }
 }
 
 TEST_F(OneScreen, OwnWindows) {
-  CheckAndKeep({"--window"}, {}, None, {0, 0, 1024, 576}, "x11_test_window_1024x576", true);
-  CheckAndKeep({"--fullscreen"}, {}, None, {0, 0, 1024, 768}, "x11_fullscreen_1024x768", true);
+  const auto none = [] { return static_cast<Window>(None); };
+  CheckAndKeep({"--window"}, {}, none, {0, 0, 1024, 576}, "x11_test_window_1024x576", true);
+  CheckAndKeep({"--fullscreen"}, {}, none, {0, 0, 1024, 768}, "x11_fullscreen_1024x768", true);
 }
 
 TEST_F(OneScreen, FollowsAResizeToAnotherShape) {
@@ -196,14 +214,27 @@ class TwoMonitors : public WindowShapes {
 
 TEST_F(TwoMonitors, EachWindowAndTheRootsPrimaryMonitor) {
   ASSERT_EQ(DisplayWidth(display_, DefaultScreen(display_)), 2560);
-  // The root window: the globe on the first monitor, not on the seam.
-  CheckAndKeep({"--root"}, {}, DefaultRootWindow(display_), {0, 0, 1280, 720}, "x11_two_monitors_root");
+  // The root window: the globe on the first monitor, not on the seam. The
+  // root is cleared to its background before each run.
+  const auto clearedRoot = [this] {
+    XClearWindow(display_, DefaultRootWindow(display_));
+    XSync(display_, False);
+    return DefaultRootWindow(display_);
+  };
+  CheckAndKeep({"--root"}, {}, clearedRoot, {0, 0, 1280, 720}, "x11_two_monitors_root");
   // Full screen covers the first monitor only.
-  CheckAndKeep({"--fullscreen"}, {}, None, {0, 0, 1280, 720}, "x11_two_monitors_fullscreen", true);
+  CheckAndKeep({"--fullscreen"}, {}, [] { return static_cast<Window>(None); }, {0, 0, 1280, 720},
+               "x11_two_monitors_fullscreen", true);
   // The daemon's window on the second monitor.
-  const Window right = MakeMappedWindow(1280, 0, 1280, 720);
-  CheckAndKeep({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(right)}, right, {0, 0, 1280, 720},
+  Window window = None;
+  const auto freshWindow = [&] {
+    if (window != None) XDestroyWindow(display_, window);
+    window = MakeMappedWindow(1280, 0, 1280, 720);
+    return window;
+  };
+  CheckAndKeep({"--root"}, {"XSCREENSAVER_WINDOW={id}"}, freshWindow, {0, 0, 1280, 720},
                "x11_two_monitors_second_window");
+  XDestroyWindow(display_, window);
 }
 
 }  // namespace
