@@ -151,7 +151,13 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   glRotated(scene.location.latitude - 90, 1, 0, 0);
   glRotated(-scene.location.longitude, 0, 0, 1);
   const Tessellation globe = scene.previewMode ? PREVIEW_GLOBE : (t.earthTextureLoaded ? TEXTURED_GLOBE : PLAIN_GLOBE);
+  // The far half of the opaque Earth lies wholly behind its near half, which
+  // covers the same outline: drawing it would only shade fragments that the
+  // near half then replaces.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   gluSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
+  glDisable(GL_CULL_FACE);
   glPopMatrix();
 
   glEnable(GL_BLEND);
