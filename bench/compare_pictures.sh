@@ -7,8 +7,8 @@
 #   bench/compare_pictures.sh [BASE_COMMIT] [BUILD_DIR]     (default: eabbda8 build)
 #
 # The earlier commit is checked out in a worktree under BUILD_DIR/compare-base
-# and its velmora-snapshot built there (once; later runs reuse it). Both
-# pictures of every case are kept in BUILD_DIR/compare-pictures/.
+# and its velmora-snapshot built there (bench/base_build.sh). Both pictures of
+# every case are kept in BUILD_DIR/compare-pictures/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,14 +19,8 @@ for file in velmora-snapshot png_compare setup_velmora; do
   [ -x "$bin/$file" ] || { echo "$0: $bin/$file is missing: build first (cmake --build $build)" >&2; exit 2; }
 done
 
-base_tree="$build/compare-base/src"
-base_build="$build/compare-base/build"
-if [ ! -d "$base_tree" ]; then
-  git -C "$root" worktree add --detach "$base_tree" "$base" >/dev/null
-fi
-git -C "$base_tree" checkout -q --detach "$base"
-cmake -S "$base_tree" -B "$base_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$base_build" -j "$(nproc)" --target velmora-snapshot >/dev/null
+source "$root/bench/base_build.sh"
+build_base "$base" velmora-snapshot
 
 out="$build/compare-pictures"
 rm -rf "$out"
@@ -80,7 +74,7 @@ for entry in "${cases[@]}"; do
   [ "$preview" = 1 ] && options+=(--preview)
   for side in this base; do
     program="$bin/velmora-snapshot"
-    [ "$side" = base ] && program="$base_build/bin/velmora-snapshot"
+    [ "$side" = base ] && program="$base_bin/velmora-snapshot"
     XDG_CONFIG_HOME="$config" TZ=UTC "$program" --out "$out/${name}_$side.png" "${options[@]}" ||
       { echo "$0: $side failed on $name" >&2; status=1; continue 2; }
   done

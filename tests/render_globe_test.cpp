@@ -165,6 +165,36 @@ TEST_F(RenderTest, MapIsTurnedToTheObserverWithNorthUp) {
   EXPECT_LT(pole.OnGlobe(0, -0.97).g, 170);  // toward the equator at the bottom edge
 }
 
+// A map whose sides are powers of two is sampled at its own size, without a
+// mipmap chain that linear filtering never reads; any other size is rescaled
+// by the mipmap builder, as it always was, and drawn all the same.
+TEST_F(RenderTest, MapsOfEverySizeAreDrawnAndOnlyRescaledOnesBuildMipmaps) {
+  StoreEarthMap();
+  StoreSwitch("ShowDayNight", false);
+  StoreSwitch("ShowClouds", false);
+  StoreSwitch("ShowStar", false);
+  StoreObserver(0, 0);
+  struct Case {
+    int width, height;
+    bool chain;
+  };
+  for (const Case& c : {Case{256, 128, false}, Case{300, 150, true}}) {
+    const std::vector<unsigned char> map = CoordinateMapBmp(c.width, c.height);
+    std::FILE* f = std::fopen(mapPath_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(map.data(), 1, map.size(), f);
+    std::fclose(f);
+    const Image image = Render(SUN_OVER_GREENWICH, 1);
+    EXPECT_GT(image.OnGlobe(0, 0).b, 200) << c.width;
+    EXPECT_GT(image.OnGlobe(0.5, 0.3).r, image.OnGlobe(-0.5, 0.3).r + 40) << c.width;
+    glBindTexture(GL_TEXTURE_2D, sceneState.textures.earthTexture);
+    GLint levelOneWidth = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+    EXPECT_EQ(levelOneWidth > 0, c.chain) << c.width << "x" << c.height;
+    CloseOffscreenHost();
+  }
+}
+
 TEST_F(RenderTest, DayAndNightOffLightsTheGlobeEvenly) {
   StoreObserver(0, 0);
   StoreSwitch("ShowDayNight", false);

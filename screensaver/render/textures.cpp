@@ -34,13 +34,27 @@ void ReadImagePixels(ImageFile& image, const char* path) {
   image.byteCount = ReadBmpPixels(path, image.pixels.data(), image.pixels.size());
 }
 
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Both filters are linear, so only level 0 is ever sampled. The mipmap
+// builder matters only where it rescales level 0 itself: sizes that are not
+// powers of two or exceed the GL's limit. Other sizes (every shipped texture)
+// skip it, and with it a third more texture memory and its start-up time.
+bool BuilderRescales(int width, int height) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  return !IsPowerOfTwo(width) || !IsPowerOfTwo(height) || width > largest || height > largest;
+}
+
 void Upload(GLuint name, int width, int height, const std::vector<unsigned char>& texels, bool mipmaps) {
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-  if (mipmaps) gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  if (mipmaps && BuilderRescales(width, height)) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  }
 }
 
 }  // namespace

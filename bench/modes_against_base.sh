@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The screen saver of this version and of an earlier commit, as the daemon
+# runs it (`--root`) and in its own full-screen window (`--fullscreen`), on
+# one private Xvfb of 1280x720x24 with Mesa's software GL, in one run:
+#
+#   - exec to the first frame on the screen (median of 3 starts);
+#   - over SECONDS (after 5 s to settle): whole-process CPU seconds per wall
+#     second, frames shown per second, CPU milliseconds per frame;
+#   - the peak resident memory (VmHWM) of that run.
+#
+#   bench/modes_against_base.sh [BASE_COMMIT] [SECONDS] [BUILD_DIR]     (default: eabbda8 20 build)
+#
+# Both programs read the same settings and textures, installed into a home of
+# their own by this version's setup_velmora. The earlier commit's Velmora.scr
+# is built in a worktree (bench/base_build.sh). Frames are counted by
+# bench/swap_counter.c, preloaded; nothing in the saver measures itself.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+base=${1:-eabbda8}
+seconds=${2:-20}
+build=$(cd "${3:-$root/build}" && pwd)
+settle=5
+size=1280x720
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "$0: SECONDS must be a positive number" >&2; exit 2; }
+source "$root/bench/xvfb_common.sh"
+source "$root/bench/base_build.sh"
+need_build
+build_base "$base" velmora
+export LIBGL_ALWAYS_SOFTWARE=1
+
+echo "Date: $(date -u +%Y-%m-%dT%H:%MZ); $(nproc) cores; this version $(git -C "$root" rev-parse --short HEAD), base $base"
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+home="$work/home"
+install_saver "$home"
+start_xvfb "$size"
+
+run_saver() {
+  local program=$1 mode=$2 counter=$3
+  start_counted "$counter" env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" "$mode"
+}
+
+printf '%-8s %-13s %12s %9s %13s %10s %14s\n' version mode "CPU s per s" frames/s "CPU ms/frame" "VmHWM MB" "first frame s"
+for version in this base; do
+  program="$bin/Velmora.scr"
+  [ "$version" = base ] && program="$base_bin/Velmora.scr"
+  for mode in --root --fullscreen; do
+    startups=()
+    for i in 1 2 3; do
+      run_saver "$program" "$mode" "$work/start$i"
+      wait_first_frame "$work/start$i" "$started_pid"
+      startups+=("$(seconds_to_first_frame "$work/start$i")")
+      stop_process "$started_pid"
+    done
+    run_saver "$program" "$mode" "$work/run"
+    wait_first_frame "$work/run" "$started_pid"
+    sleep "$settle"
+    ticks0=$(cpu_ticks "$started_pid"); frames0=$(frames_of "$work/run"); t0=$EPOCHREALTIME
+    sleep "$seconds"
+    ticks1=$(cpu_ticks "$started_pid"); frames1=$(frames_of "$work/run"); t1=$EPOCHREALTIME
+    peak_kb=$(status_kb "$started_pid" VmHWM)
+    stop_process "$started_pid"
+    wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+    cpu=$(ratio "$((ticks1 - ticks0))" "$(awk -v w="$wall" -v t="$clock_ticks" 'BEGIN { print w * t }')")
+    fps=$(ratio "$((frames1 - frames0))" "$wall" %.1f)
+    per_frame=$(awk -v c="$cpu" -v f="$fps" 'BEGIN { if (f == 0) print "n/a"; else printf "%.1f", 1000 * c / f }')
+    printf '%-8s %-13s %12s %9s %13s %10s %14s\n' "$version" "$mode" "$cpu" "$fps" "$per_frame" \
+      "$((peak_kb / 1024))" "$(printf '%s\n' "${startups[@]}" | median)"
+  done
+done
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
