@@ -67,25 +67,30 @@ void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* 
   textures.rimTexture = names[2];
   textures.glowTexture = names[3];
 
-  ImageFile earth = ReadImageFile(earthPath, DEFAULT_EARTH_WIDTH, DEFAULT_EARTH_HEIGHT);
-  ImageFile clouds = ReadImageFile(cloudPath, DEFAULT_CLOUD_WIDTH, DEFAULT_CLOUD_HEIGHT);
-  ReadImagePixels(earth, earthPath);
-  ReadImagePixels(clouds, cloudPath);
-  textures.earthWidth = earth.size.width;
-  textures.earthHeight = earth.size.height;
-  textures.cloudWidth = clouds.size.width;
-  textures.cloudHeight = clouds.size.height;
+  // One picture at a time, its file buffer gone before the next is read: the
+  // start's peak memory holds one picture's buffers, not both.
+  {
+    ImageFile earth = ReadImageFile(earthPath, DEFAULT_EARTH_WIDTH, DEFAULT_EARTH_HEIGHT);
+    ReadImagePixels(earth, earthPath);
+    textures.earthWidth = earth.size.width;
+    textures.earthHeight = earth.size.height;
+    textures.earthTextureLoaded = earth.byteCount > 0;
+    Upload(textures.earthTexture, earth.size.width, earth.size.height,
+           EarthTexels(earth.pixels.data(), earth.byteCount, earth.size), true);
+  }
+  {
+    ImageFile clouds = ReadImageFile(cloudPath, DEFAULT_CLOUD_WIDTH, DEFAULT_CLOUD_HEIGHT);
+    ReadImagePixels(clouds, cloudPath);
+    textures.cloudWidth = clouds.size.width;
+    textures.cloudHeight = clouds.size.height;
+    Upload(textures.cloudTexture, clouds.size.width, clouds.size.height,
+           CloudTexels(clouds.pixels.data(), clouds.byteCount, clouds.size), true);
+  }
 
   unsigned char rimAlpha[RIM_HEIGHT];
   unsigned char glowAlpha[GLOW_HEIGHT];
   MakeRimAlpha(rimAlpha);
   MakeGlowAlpha(glowAlpha);
-
-  textures.earthTextureLoaded = earth.byteCount > 0;
-  Upload(textures.earthTexture, earth.size.width, earth.size.height,
-         EarthTexels(earth.pixels.data(), earth.byteCount, earth.size), true);
-  Upload(textures.cloudTexture, clouds.size.width, clouds.size.height,
-         CloudTexels(clouds.pixels.data(), clouds.byteCount, clouds.size), true);
   Upload(textures.rimTexture, RIM_WIDTH, RIM_HEIGHT,
          RowAlphaTexels(rimAlpha, RIM_WIDTH, RIM_HEIGHT, RIM_COLOR[0], RIM_COLOR[1], RIM_COLOR[2]), true);
   Upload(textures.glowTexture, GLOW_WIDTH, GLOW_HEIGHT,
