@@ -288,6 +288,134 @@ TEST_F(GtkDialogTest, CommandsReachTheHandlerFromTheMainLoopNotFromTheSignal) {
   EXPECT_FALSE(session.commandInsideSignal);
 }
 
+// What a list shows, or what its state holds: the rows in UTF-8 (the tests'
+// rows are ASCII, alike in both) and the selected row, -1 for none.
+struct ListRows {
+  std::vector<std::string> rows;
+  int selection = -1;
+};
+
+ListRows StateRows(const Dialog* dialog, int id) {
+  ListRows state;
+  state.rows.resize(static_cast<size_t>(GetListItemCount(dialog, id)));
+  for (size_t i = 0; i < state.rows.size(); ++i) GetListItemText(dialog, id, static_cast<int>(i), &state.rows[i]);
+  state.selection = GetListSelection(dialog, id);
+  return state;
+}
+
+// A list with an edit field shows its rows in a tree view, a drop-down list in
+// a combo box; both keep their text in the model's first column.
+GtkTreeModel* ListModel(const Dialog* dialog, int id) {
+  GtkWidget* tree = GetListTreeView(dialog, id);
+  return tree != nullptr ? gtk_tree_view_get_model(GTK_TREE_VIEW(tree))
+                         : gtk_combo_box_get_model(GTK_COMBO_BOX(GetControlWidget(dialog, id)));
+}
+
+ListRows ShownRows(const Dialog* dialog, int id) {
+  ListRows shown;
+  GtkTreeModel* model = ListModel(dialog, id);
+  GtkTreeIter row;
+  for (bool more = gtk_tree_model_get_iter_first(model, &row); more; more = gtk_tree_model_iter_next(model, &row)) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &row, 0, &text, -1);
+    shown.rows.push_back(text);
+    g_free(text);
+  }
+  GtkWidget* tree = GetListTreeView(dialog, id);
+  if (tree == nullptr) {
+    shown.selection = gtk_combo_box_get_active(GTK_COMBO_BOX(GetControlWidget(dialog, id)));
+  } else if (gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), nullptr, &row)) {
+    GtkTreePath* path = gtk_tree_model_get_path(model, &row);
+    shown.selection = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+  }
+  return shown;
+}
+
+// As a click does: on a tree view it also puts the cursor on the row, which
+// the tree view moves to a neighbour, selecting it, when that row goes.
+void UserPicks(Dialog* dialog, int id, int index) {
+  GtkWidget* tree = GetListTreeView(dialog, id);
+  if (tree == nullptr) {
+    gtk_combo_box_set_active(GTK_COMBO_BOX(GetControlWidget(dialog, id)), index);
+    return;
+  }
+  GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(tree), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+}
+
+// The widgets change a row at a time; after every call the handler may make
+// on a list they must still show the state's rows and selection. The city
+// list sorts, the language list does not.
+TEST_F(GtkDialogTest, ListsShowTheRowsAndSelectionOfTheStateAfterEveryChange) {
+  struct Step {
+    const char* label;
+    void (*change)(Dialog* dialog, int id);
+  };
+  static const Step steps[] = {
+      {"emptied", [](Dialog* d, int id) { ResetList(d, id); }},
+      {"filled",
+       [](Dialog* d, int id) {
+         for (const char* name : {"Moscow", "berlin", "Zurich", "athens", "Berlin", "Lima"}) AddListItem(d, id, name);
+       }},
+      {"a row picked by the user", [](Dialog* d, int id) { UserPicks(d, id, 2); }},
+      {"a row added before the picked one", [](Dialog* d, int id) { AddListItem(d, id, "Aachen"); }},
+      {"the picked row deleted", [](Dialog* d, int id) { DeleteListItem(d, id, GetListSelection(d, id)); }},
+      {"a row selected", [](Dialog* d, int id) { SelectListItem(d, id, 3); }},
+      {"a row before the selection deleted", [](Dialog* d, int id) { DeleteListItem(d, id, 0); }},
+      {"a row after the selection deleted",
+       [](Dialog* d, int id) { DeleteListItem(d, id, GetListItemCount(d, id) - 1); }},
+      {"the selection cleared", [](Dialog* d, int id) { SelectListItem(d, id, -1); }},
+      {"emptied and filled again",
+       [](Dialog* d, int id) {
+         ResetList(d, id);
+         AddListItem(d, id, "Kyiv");
+         AddListItem(d, id, "Accra");
+       }},
+  };
+  Session session;
+  std::vector<std::string> differences;
+  session.onShown = [&](Dialog* dialog) {
+    for (int id : {1002, 1021}) {
+      for (const Step& step : steps) {
+        step.change(dialog, id);
+        const ListRows state = StateRows(dialog, id);
+        const ListRows shown = ShownRows(dialog, id);
+        if (shown.rows != state.rows || shown.selection != state.selection) {
+          differences.push_back(std::to_string(id) + ", " + step.label + ": shows " +
+                                std::to_string(shown.rows.size()) + " rows, selection " +
+                                std::to_string(shown.selection) + "; state " + std::to_string(state.rows.size()) +
+                                " rows, selection " + std::to_string(state.selection));
+        }
+      }
+    }
+    EndDialog(dialog, 1);
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 1);
+  ASSERT_TRUE(session.shown);
+  EXPECT_EQ(differences, std::vector<std::string>{});
+}
+
+// The city list of a city file (some 1300 places) once took a refill of the
+// whole list for every place added.
+TEST_F(GtkDialogTest, FillingAListPutsEachRowInOnce) {
+  Session session;
+  int inserted = 0;
+  session.onShown = [&](Dialog* dialog) {
+    GtkTreeModel* model = ListModel(dialog, 1002);
+    const gulong handler = g_signal_connect_swapped(
+        model, "row-inserted", G_CALLBACK(+[](int* inserted) { ++*inserted; }), &inserted);
+    ResetList(dialog, 1002);
+    for (int i = 0; i < 300; ++i) AddListItem(dialog, 1002, "Place " + std::to_string(i * 7919 % 300));
+    g_signal_handler_disconnect(model, handler);
+    EndDialog(dialog, 1);
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 1);
+  ASSERT_TRUE(session.shown);
+  EXPECT_EQ(inserted, 300);
+}
+
 // A worker thread hands its last step to the dialog's thread and waits for it.
 TEST_F(GtkDialogTest, WorkerCallsRunInTheMainLoop) {
   Session session;

@@ -310,7 +310,7 @@ bool ResetList(Dialog* dialog, int controlId) {
   if (!IsList(control)) return false;
   control->rows.clear();
   control->selection = -1;
-  Changed(dialog, control);
+  dialog->backend->rowsCleared(dialog, control);
   return true;
 }
 
@@ -328,7 +328,7 @@ int AddListItem(Dialog* dialog, int controlId, std::string_view text) {
   const int index = static_cast<int>(position - control->rows.begin());
   control->rows.insert(position, std::string(text));
   if (control->selection >= index) ++control->selection;
-  Changed(dialog, control);
+  dialog->backend->rowInserted(dialog, control, index);
   return index;
 }
 
@@ -372,7 +372,7 @@ bool DeleteListItem(Dialog* dialog, int controlId, int index) {
   } else if (control->selection > index) {
     --control->selection;
   }
-  Changed(dialog, control);
+  dialog->backend->rowDeleted(dialog, control, index);
   return true;
 }
 

@@ -144,28 +144,20 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 // ---------------------------------------------------------------- showing the state
 
-void FillRows(DesktopDialog* gtk, const ControlState& control, const ControlWidgets& widgets) {
-  if (widgets.rows != nullptr) {
-    gtk_list_store_clear(widgets.rows);
-    for (const std::string& row : control.rows) {
-      gtk_list_store_insert_with_values(widgets.rows, nullptr, -1, 0, DialogTextToUtf8(&gtk->dialog, row).c_str(), -1);
-    }
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(widgets.tree));
-    gtk_tree_selection_unselect_all(selection);
-    if (control.selection >= 0) {
-      GtkTreePath* path = gtk_tree_path_new_from_indices(control.selection, -1);
-      gtk_tree_selection_select_path(selection, path);
-      gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(widgets.tree), path, nullptr, FALSE, 0, 0);
-      gtk_tree_path_free(path);
-    }
+// The selection as the state says. A tree view also moves its selection by
+// itself, to a neighbour of a removed row, where the state has none.
+void ShowListSelection(const ControlState& control, const ControlWidgets& widgets) {
+  if (widgets.rows == nullptr) {
+    gtk_combo_box_set_active(GTK_COMBO_BOX(widgets.outer), control.selection);
     return;
   }
-  GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(widgets.outer);
-  gtk_combo_box_text_remove_all(combo);
-  for (const std::string& row : control.rows) {
-    gtk_combo_box_text_append_text(combo, DialogTextToUtf8(&gtk->dialog, row).c_str());
-  }
-  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), control.selection);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(widgets.tree));
+  gtk_tree_selection_unselect_all(selection);
+  if (control.selection < 0) return;
+  GtkTreePath* path = gtk_tree_path_new_from_indices(control.selection, -1);
+  gtk_tree_selection_select_path(selection, path);
+  gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(widgets.tree), path, nullptr, FALSE, 0, 0);
+  gtk_tree_path_free(path);
 }
 
 // A path is shown as the file system spells it; GTK needs valid UTF-8, which
@@ -190,10 +182,10 @@ void ShowControlState(DesktopDialog* gtk, const ControlState& control, const Con
       break;
     case ControlKind::EditField: gtk_entry_set_text(GTK_ENTRY(widgets.entry), utf8.c_str()); break;
     case ControlKind::ListWithEdit:
-      FillRows(gtk, control, widgets);
+      ShowListSelection(control, widgets);
       gtk_entry_set_text(GTK_ENTRY(widgets.entry), utf8.c_str());
       break;
-    case ControlKind::DropDownList: FillRows(gtk, control, widgets); break;
+    case ControlKind::DropDownList: ShowListSelection(control, widgets); break;
     case ControlKind::ProgressBar: {
       const double span = control.progressMaximum - control.progressMinimum;
       gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widgets.outer),
@@ -210,6 +202,50 @@ void GtkControlChanged(Dialog* dialog, ControlState* control) {
   DesktopDialog* gtk = Backend(dialog);
   gtk->mirroring = true;
   ShowControlState(gtk, *control, gtk->widgets[IndexOf(dialog, control)]);
+  gtk->mirroring = false;
+}
+
+// A list's rows change one at a time: a full list refilled for every row
+// added would put in some 860 000 rows for the 1300 places of a city file.
+// The selection moves with the rows in both the widgets and the state.
+void GtkRowInserted(Dialog* dialog, ControlState* control, int index) {
+  DesktopDialog* gtk = Backend(dialog);
+  const ControlWidgets& widgets = gtk->widgets[IndexOf(dialog, control)];
+  const std::string utf8 = DialogTextToUtf8(dialog, control->rows[index]);
+  gtk->mirroring = true;
+  if (widgets.rows != nullptr) {
+    gtk_list_store_insert_with_values(widgets.rows, nullptr, index, 0, utf8.c_str(), -1);
+  } else {
+    gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(widgets.outer), index, utf8.c_str());
+  }
+  gtk->mirroring = false;
+}
+
+void GtkRowDeleted(Dialog* dialog, ControlState* control, int index) {
+  DesktopDialog* gtk = Backend(dialog);
+  const ControlWidgets& widgets = gtk->widgets[IndexOf(dialog, control)];
+  gtk->mirroring = true;
+  if (widgets.rows != nullptr) {
+    GtkTreeIter row;
+    if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(widgets.rows), &row, nullptr, index)) {
+      gtk_list_store_remove(widgets.rows, &row);
+    }
+  } else {
+    gtk_combo_box_text_remove(GTK_COMBO_BOX_TEXT(widgets.outer), index);
+  }
+  ShowListSelection(*control, widgets);
+  gtk->mirroring = false;
+}
+
+void GtkRowsCleared(Dialog* dialog, ControlState* control) {
+  DesktopDialog* gtk = Backend(dialog);
+  const ControlWidgets& widgets = gtk->widgets[IndexOf(dialog, control)];
+  gtk->mirroring = true;
+  if (widgets.rows != nullptr) {
+    gtk_list_store_clear(widgets.rows);
+  } else {
+    gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(widgets.outer));
+  }
   gtk->mirroring = false;
 }
 
@@ -616,6 +652,9 @@ bool GtkPaintText(DialogPaint* paint, std::string_view text, const PixelRect& re
 
 const DialogBackend kGtkBackend = {
     .controlChanged = GtkControlChanged,
+    .rowInserted = GtkRowInserted,
+    .rowDeleted = GtkRowDeleted,
+    .rowsCleared = GtkRowsCleared,
     .titleChanged = GtkTitleChanged,
     .visibilityChanged = GtkVisibilityChanged,
     .ended = GtkEnded,

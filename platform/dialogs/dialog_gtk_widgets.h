@@ -1,5 +1,5 @@
 // The widgets behind a dialog of the GTK backend, for the backend's own
-// tests: they inspect and drive the real widgets.
+// tests and benchmarks: they inspect and drive the real widgets.
 #pragma once
 
 #include <gtk/gtk.h>

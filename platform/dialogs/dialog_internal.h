@@ -48,8 +48,17 @@ struct DialogThreadCalls {
 };
 
 struct DialogBackend {
-  // The control's state changed by a call of the handler: show it.
+  // The control's state changed by a call of the handler: show it. For a
+  // list that is its selection and text, never its rows: those change only
+  // through the three entries below, one row at a time, so that filling a
+  // list puts each row in once.
   void (*controlChanged)(Dialog* dialog, ControlState* control);
+  // A list's row was inserted at `index`, or the one at `index` removed, or
+  // every row removed, by a call of the handler; the selection moved with
+  // the rows as the state says.
+  void (*rowInserted)(Dialog* dialog, ControlState* control, int index);
+  void (*rowDeleted)(Dialog* dialog, ControlState* control, int index);
+  void (*rowsCleared)(Dialog* dialog, ControlState* control);
   void (*titleChanged)(Dialog* dialog);
   void (*visibilityChanged)(Dialog* dialog, bool visible);
   void (*ended)(Dialog* dialog);

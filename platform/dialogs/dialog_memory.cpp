@@ -64,6 +64,9 @@ bool RecordPaintedText(DialogPaint* paint, std::string_view text, const PixelRec
 
 const DialogBackend kMemoryBackend = {
     .controlChanged = [](Dialog*, ControlState*) {},
+    .rowInserted = [](Dialog*, ControlState*, int) {},
+    .rowDeleted = [](Dialog*, ControlState*, int) {},
+    .rowsCleared = [](Dialog*, ControlState*) {},
     .titleChanged = [](Dialog*) {},
     .visibilityChanged = [](Dialog*, bool) {},
     .ended = [](Dialog* dialog) { Memory(dialog)->timerPeriods.clear(); },
