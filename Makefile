@@ -64,6 +64,7 @@ space := $(subst ,, )
 
 bench: textures
 	$(BUILD_DIR)/bin/sky_report_bench
+	$(BUILD_DIR)/bin/registry_read_bench
 	xvfb-run -a $(BUILD_DIR)/bin/dialog_fill_bench
 	cd $(RUN_DIR) && ../bin/frame_bench
 

@@ -450,6 +450,11 @@ std::string OversizedValueLine() {
   return line + "00\n";
 }
 
+// The valid start padded with a comment line to `size` bytes.
+std::string PaddedSettingsText(size_t size) {
+  return VALID_START + ";" + std::string(size - VALID_START.size() - 2, 'x') + "\n";
+}
+
 std::vector<DamageCase> DamageCases() {
   return {
       {"no header", "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora\\Setting]\n\"Language\"=hex:01,00,00,00\n"},
@@ -483,6 +488,7 @@ std::vector<DamageCase> DamageCases() {
       {"NUL in a string", VALID_START + "\"a\"=\"x\0y\"\n"s},
       {"CR inside a line", VALID_START + "\"a\"=\"x\ry\"\n"},
       {"value beyond the size limit", VALID_START + OversizedValueLine()},
+      {"file beyond the size limit", PaddedSettingsText(REGISTRY_MAX_FILE_SIZE + 1)},
   };
 }
 
@@ -528,6 +534,46 @@ TEST_F(RegistryTest, DamagedFilesSetAsideNeverReplaceOneAnother) {
   }
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{first, second}));
+}
+
+// Every call reads the file, so an oversized one is told of once, not at
+// every reading.
+TEST_F(RegistryTest, FileBeyondTheSizeLimitIsDamagedAndToldOfOnce) {
+  WriteFile(PaddedSettingsText(REGISTRY_MAX_FILE_SIZE));
+  ASSERT_TRUE(Query(SETTING_KEY, "Language"));
+  EXPECT_EQ(Query(SETTING_KEY, "Language")->data, "\x01\0\0\0"s);
+
+  WriteFile(PaddedSettingsText(REGISTRY_MAX_FILE_SIZE + 1));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Query(SETTING_KEY, "Language"));
+  EXPECT_FALSE(RegistryKeyExists(SETTING_KEY));
+  EXPECT_FALSE(Query(SETTING_KEY, "Language"));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find(SettingsFilePath() + " is larger than 1048576 bytes"), std::string::npos) << told;
+}
+
+// Whatever the calls accept must read back: a file they let grow beyond the
+// limit would be damaged at the next reading.
+TEST_F(RegistryTest, ChangesThatWouldPassTheFileSizeLimitAreRefused) {
+  ASSERT_TRUE(RegistryCreateKey("SOFTWARE\\Quorvane"));
+  const std::string largest(REGISTRY_MAX_VALUE_SIZE, '\x5a');
+  ASSERT_TRUE(Set("SOFTWARE\\Quorvane", "first", REG_BINARY, largest));
+  std::string before = *ReadWholeFile(SettingsFilePath());
+  EXPECT_FALSE(Set("SOFTWARE\\Quorvane", "second", REG_BINARY, largest));
+  EXPECT_EQ(ReadWholeFile(SettingsFilePath()), before);
+
+  // A string line takes its text and 12 bytes ("filler"="...", line end):
+  // this one leaves 10 bytes of room, too few for a key's section line.
+  const size_t room = REGISTRY_MAX_FILE_SIZE - before.size();
+  ASSERT_TRUE(Set("SOFTWARE\\Quorvane", "filler", REG_SZ, std::string(room - 22, 'f') + '\0'));
+  before = *ReadWholeFile(SettingsFilePath());
+  ASSERT_EQ(before.size(), REGISTRY_MAX_FILE_SIZE - 10);
+  EXPECT_FALSE(RegistryCreateKey("SOFTWARE\\Quorvane\\More"));
+  EXPECT_FALSE(RegistryKeyExists("SOFTWARE\\Quorvane\\More"));
+  EXPECT_EQ(ReadWholeFile(SettingsFilePath()), before);
+  EXPECT_EQ(Query("SOFTWARE\\Quorvane", "first")->data, largest);
+  EXPECT_TRUE(DamagedFiles().empty());
 }
 
 TEST_F(RegistryTest, FileThatCannotBeReadIsNeitherUsedNorReplaced) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/registry/registry_document.h"
 #include "platform/system/system.h"
@@ -25,23 +26,40 @@ std::string FolderOf(const std::string& filePath) {
   return filePath.substr(0, filePath.rfind('/'));
 }
 
+// Every call reads the file afresh, dozens in a run of the dialog: the user
+// hears of an oversized file once.
+void ReportOversizedFile(const std::string& filePath) {
+  static std::mutex mutex;
+  static std::string reported;
+  std::lock_guard lock(mutex);
+  if (reported == filePath) return;
+  reported = filePath;
+  fprintf(stderr, "velmora: settings file %s is larger than %zu bytes, far more than settings take; it is taken as "
+          "damaged and kept as it is\n", filePath.c_str(), REGISTRY_MAX_FILE_SIZE);
+}
+
 // A missing file, like an empty one, is a registry without keys. A file that
 // exists but cannot be read is not damaged: nothing is known about it, so it is
-// neither used nor replaced.
+// neither used nor replaced. Of an oversized file no more is read than shows
+// that it is one.
 FileState LoadRegistryFile(const std::string& filePath, RegistryDocument* document) {
-  document->keys.clear();
+  *document = RegistryDocument();
   int fd = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? FileState::Absent : FileState::Unreadable;
   std::string text;
   char chunk[65536];
   ssize_t count = 0;
-  while ((count = read(fd, chunk, sizeof chunk)) != 0) {
+  while (text.size() <= REGISTRY_MAX_FILE_SIZE && (count = read(fd, chunk, sizeof chunk)) != 0) {
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) break;
     text.append(chunk, static_cast<size_t>(count));
   }
   close(fd);
   if (count < 0) return FileState::Unreadable;
+  if (text.size() > REGISTRY_MAX_FILE_SIZE) {
+    ReportOversizedFile(filePath);
+    return FileState::Damaged;
+  }
   return ParseRegistryText(text, document) ? FileState::Parsed : FileState::Damaged;
 }
 
@@ -90,11 +108,14 @@ void SyncFolder(const std::string& folder) {
 // it over the real one, so that a reader, or a crash at any moment, sees either
 // the old file or the new one entirely. The caller holds the lock, which also
 // makes the fixed temporary name safe; one left by a killed writer is reused.
+// A text beyond the size limit is not written: it would read as damaged.
 bool ReplaceRegistryFile(const std::string& filePath, const RegistryDocument& document) {
+  const std::string text = FormatRegistryText(document);
+  if (text.size() > REGISTRY_MAX_FILE_SIZE) return false;
   std::string temporaryPath = filePath + ".tmp";
   int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, FormatRegistryText(document)) && fsync(fd) == 0;
+  bool written = WriteAll(fd, text) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   if (!written || rename(temporaryPath.c_str(), filePath.c_str()) != 0) {
     unlink(temporaryPath.c_str());

@@ -13,12 +13,15 @@
 // so other processes see the file before or after the change, never during it,
 // and concurrent changes are not lost.
 //
-// A file that cannot be parsed (registry_document.h tells what can) is left
-// alone: it reads as if no key existed, and values cannot be set in it. The
-// first RegistryCreateKey that creates a key (one directly below SOFTWARE, the
-// only parent left) renames it to "registry.reg.damaged-YYYYMMDDTHHMMSS" (local
-// time; "-2", "-3"... appended when that name is taken) and starts a new file.
-// A file that exists but cannot be read is neither used nor replaced.
+// A file that cannot be parsed (registry_document.h tells what can) is
+// damaged, and so is one larger than REGISTRY_MAX_FILE_SIZE, far more than any
+// settings take; one line on stderr says so, once in a process. A damaged file
+// is left alone: it reads as if no key existed, and values cannot be set in
+// it. The first RegistryCreateKey that creates a key (one directly below
+// SOFTWARE, the only parent left) renames it to
+// "registry.reg.damaged-YYYYMMDDTHHMMSS" (local time; "-2", "-3"... appended
+// when that name is taken) and starts a new file. A file that exists but
+// cannot be read is neither used nor replaced.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +35,11 @@ inline constexpr uint32_t REG_BINARY = 3;
 inline constexpr uint32_t REG_DWORD = 4;
 inline constexpr uint32_t REG_MULTI_SZ = 7;
 
-// Limits on what the calls accept and on what a readable file may contain.
-inline constexpr size_t REGISTRY_MAX_VALUE_SIZE = 1 << 20;
+// Limits on what the calls accept and on what a readable file may contain. A
+// change that would make the file larger than its limit is refused; a value
+// at its own limit, written as hex, takes about 830 KB of it.
+inline constexpr size_t REGISTRY_MAX_FILE_SIZE = 1 << 20;
+inline constexpr size_t REGISTRY_MAX_VALUE_SIZE = 1 << 18;
 inline constexpr size_t REGISTRY_MAX_VALUE_NAME_LENGTH = 16383;
 inline constexpr size_t REGISTRY_MAX_KEY_NAME_LENGTH = 255;
 

@@ -159,9 +159,8 @@ bool ParseValueData(std::string_view rest, const std::vector<std::string_view>& 
 
 // The position of the key of that path in document.keys; keys.size() when none.
 size_t KeyIndex(const RegistryDocument& document, std::string_view path) {
-  size_t index = 0;
-  while (index < document.keys.size() && !EqualIgnoringAsciiCase(document.keys[index].path, path)) ++index;
-  return index;
+  const auto found = document.keyPositions.find(path);
+  return found != document.keyPositions.end() ? found->second : document.keys.size();
 }
 
 bool ParseSectionLine(std::string_view line, RegistryDocument* document, RegistryKey** current) {
@@ -256,6 +255,20 @@ void AppendValueLine(std::string& out, const RegistryValue& value) {
 
 }  // namespace
 
+// FNV-1a over the folded bytes.
+size_t AsciiCaseInsensitiveHash::operator()(std::string_view name) const {
+  uint64_t hash = 14695981039346656037u;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(FoldAsciiCase(c));
+    hash *= 1099511628211u;
+  }
+  return static_cast<size_t>(hash);
+}
+
+bool AsciiCaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualIgnoringAsciiCase(a, b);
+}
+
 bool IsValidRegistryKeyPath(std::string_view path) {
   if (!StartsWithIgnoringAsciiCase(path, TOP_KEY)) return false;
   if (path.size() > TOP_KEY.size() && path[TOP_KEY.size()] != '\\') return false;
@@ -296,30 +309,29 @@ RegistryKey& AddRegistryKey(RegistryDocument& document, std::string_view path) {
       storedPath = parent->path + std::string(path.substr(separator));
     }
   }
-  document.keys.push_back(RegistryKey{storedPath, {}});
+  document.keyPositions.emplace(storedPath, document.keys.size());
+  document.keys.push_back(RegistryKey{storedPath, {}, {}});
   return document.keys.back();
 }
 
 const RegistryValue* FindRegistryValue(const RegistryKey& key, std::string_view name) {
-  for (const RegistryValue& value : key.values) {
-    if (EqualIgnoringAsciiCase(value.name, name)) return &value;
-  }
-  return nullptr;
+  const auto found = key.valuePositions.find(name);
+  return found != key.valuePositions.end() ? &key.values[found->second] : nullptr;
 }
 
 void SetRegistryValue(RegistryKey& key, std::string_view name, uint32_t type, std::string_view data) {
-  for (RegistryValue& value : key.values) {
-    if (EqualIgnoringAsciiCase(value.name, name)) {
-      value.type = type;
-      value.data = data;
-      return;
-    }
+  const auto [position, added] = key.valuePositions.emplace(std::string(name), key.values.size());
+  if (added) {
+    key.values.push_back(RegistryValue{std::string(name), type, std::string(data)});
+    return;
   }
-  key.values.push_back(RegistryValue{std::string(name), type, std::string(data)});
+  RegistryValue& value = key.values[position->second];
+  value.type = type;
+  value.data = data;
 }
 
 bool ParseRegistryText(std::string_view text, RegistryDocument* document) {
-  document->keys.clear();
+  *document = RegistryDocument();
   if (text.empty()) return true;
   std::vector<std::string_view> lines = SplitLines(text);
   if (lines[0] != HEADER_LINE) return false;
@@ -336,7 +348,7 @@ bool ParseRegistryText(std::string_view text, RegistryDocument* document) {
       parsed = ParseValueLine(lines, &i, current);
     }
     if (!parsed) {
-      document->keys.clear();
+      *document = RegistryDocument();
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct RegistryValue {
@@ -13,15 +14,35 @@ struct RegistryValue {
   std::string data;  // the exact bytes, terminators included
 };
 
+// Key and value names compare, and so hash, without regard to ASCII case.
+struct AsciiCaseInsensitiveHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const;
+};
+
+struct AsciiCaseInsensitiveEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// Where each name sits in its list. Looking a name up by walking the list
+// made reading a file cost the square of its size.
+using RegistryNamePositions =
+    std::unordered_map<std::string, size_t, AsciiCaseInsensitiveHash, AsciiCaseInsensitiveEqual>;
+
+// Changed only through AddRegistryKey and SetRegistryValue, which keep the
+// positions in step with the lists.
 struct RegistryKey {
   std::string path;  // below HKEY_CURRENT_USER, as first spelled
   std::vector<RegistryValue> values;
+  RegistryNamePositions valuePositions;
 };
 
 // Keys in file order, each after its parent. "SOFTWARE" always exists but has a
 // section, and so an entry here, only when the file gives it one.
 struct RegistryDocument {
   std::vector<RegistryKey> keys;
+  RegistryNamePositions keyPositions;
 };
 
 // "SOFTWARE" or a path below it whose names are 1 to REGISTRY_MAX_KEY_NAME_LENGTH
