@@ -42,6 +42,24 @@ bool DriftNotStarted(const CloudDrift& d) {
 
 double DriftSpeed(SceneRandom& random) { return (NextSceneRandom(random) / RANDOM_RANGE + 1.0) * DRIFT_SPEED_UNIT; }
 
+// A sphere around the Earth's centre, a little larger than the Earth, shows
+// its far half only in the thin ring around the Earth's outline: for the
+// clouds the ring ends 0.12 of their radius behind the centre, for the rim
+// 0.25 of its radius. Deeper than this share of the radius every point lies
+// well inside the Earth's disc (within 0.97 of its radius, far inside the
+// outline of any tessellation), behind the Earth's near half, and fails the
+// depth test.
+constexpr double HIDDEN_BEHIND_EARTH_DEPTH = 0.35;
+
+// Clip plane 0 leaves out what of such a sphere lies deeper than that: work
+// for the rasteriser that changes no pixel. Set in the Earth's unrotated
+// frame, whose z points at the viewer.
+void KeepInFrontOfEarthsMiddle(double radius) {
+  const double keepNearer[4] = {0, 0, 1, HIDDEN_BEHIND_EARTH_DEPTH * radius};
+  glClipPlane(GL_CLIP_PLANE0, keepNearer);
+  glEnable(GL_CLIP_PLANE0);
+}
+
 // The rim sphere's stacks run from t = 0 at its far pole to t = 1 at the pole
 // facing the viewer, and the rim texture is clear outside its middle rows.
 // Whether stack k samples only clear rows, through linear filtering, which
@@ -55,38 +73,25 @@ bool RimStackIsClear(const unsigned char (&alpha)[RIM_HEIGHT], int stack) {
   return true;
 }
 
-// How many stacks from either pole blend nothing into the picture. They
-// cover most of the disc twice, front and back.
-struct RimClearCaps {
-  int fromFarPole = 0, fromNearPole = 0;
-};
-
-RimClearCaps FindRimClearCaps() {
+// How many stacks from the pole facing the viewer blend nothing into the
+// picture: a cap over most of the disc.
+int RimClearStacksFromNearPole() {
   unsigned char alpha[RIM_HEIGHT];
   MakeRimAlpha(alpha);
-  RimClearCaps caps;
-  while (caps.fromFarPole < RIM_SPHERE.stacks && RimStackIsClear(alpha, caps.fromFarPole)) ++caps.fromFarPole;
-  while (caps.fromNearPole < RIM_SPHERE.stacks - caps.fromFarPole &&
-         RimStackIsClear(alpha, RIM_SPHERE.stacks - 1 - caps.fromNearPole)) {
-    ++caps.fromNearPole;
-  }
-  return caps;
+  int clear = 0;
+  while (clear < RIM_SPHERE.stacks && RimStackIsClear(alpha, RIM_SPHERE.stacks - 1 - clear)) ++clear;
+  return clear;
 }
 
-// Clip planes 0 and 1 keep the rim's middle band and leave out its clear caps.
-// Each plane cuts through the middle of a clear stack, so whatever part of
-// that stack is drawn blends nothing either. Set in the rim's own frame.
-void KeepRimBand(double radius) {
-  static const RimClearCaps caps = FindRimClearCaps();
-  if (caps.fromFarPole == 0 || caps.fromNearPole == 0) return;
-  const auto ringZ = [radius](double stack) { return -radius * std::cos(M_PI * stack / RIM_SPHERE.stacks); };
-  const double farZ = ringZ(caps.fromFarPole - 0.5);
-  const double nearZ = ringZ(RIM_SPHERE.stacks - caps.fromNearPole + 0.5);
-  const double keepAboveFar[4] = {0, 0, 1, -farZ};   // z >= farZ
-  const double keepBelowNear[4] = {0, 0, -1, nearZ};  // z <= nearZ
-  glClipPlane(GL_CLIP_PLANE0, keepAboveFar);
-  glClipPlane(GL_CLIP_PLANE1, keepBelowNear);
-  glEnable(GL_CLIP_PLANE0);
+// Clip plane 1 leaves out the rim's clear cap facing the viewer. The plane
+// cuts through the middle of a clear stack, so whatever part of that stack is
+// drawn blends nothing either. Set in the rim's own frame.
+void KeepRimBelowClearCap(double radius) {
+  static const int clearStacks = RimClearStacksFromNearPole();
+  if (clearStacks == 0) return;
+  const double capZ = -radius * std::cos(M_PI * (RIM_SPHERE.stacks - clearStacks + 0.5) / RIM_SPHERE.stacks);
+  const double keepBelow[4] = {0, 0, -1, capZ};
+  glClipPlane(GL_CLIP_PLANE1, keepBelow);
   glEnable(GL_CLIP_PLANE1);
 }
 
@@ -166,6 +171,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     glBindTexture(GL_TEXTURE_2D, t.cloudTexture);
     AdvanceCloudDrift(scene.cloudDrift, scene.random, now);
     const CloudDrift& d = scene.cloudDrift;
+    KeepInFrontOfEarthsMiddle(CLOUD_RADIUS * unit);
     // The clouds follow the observer's tilt but drift freely in longitude.
     glPushMatrix();
     glRotated(scene.location.latitude - 90, 1, 0, 0);
@@ -174,6 +180,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     glRotated(d.driftY, 0, 1, 0);
     gluSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
     glPopMatrix();
+    glDisable(GL_CLIP_PLANE0);
     glDisable(GL_TEXTURE_2D);
   }
 
@@ -182,7 +189,8 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     // on the visible outline.
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.rimTexture);
-    KeepRimBand(RIM_RADIUS * unit);
+    KeepInFrontOfEarthsMiddle(RIM_RADIUS * unit);
+    KeepRimBelowClearCap(RIM_RADIUS * unit);
     gluSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);
