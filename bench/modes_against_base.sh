@@ -6,7 +6,8 @@
 #   - exec to the first frame on the screen (median of 3 starts);
 #   - over SECONDS (after 5 s to settle): whole-process CPU seconds per wall
 #     second, frames shown per second, CPU milliseconds per frame;
-#   - the peak resident memory (VmHWM) of that run.
+#   - the peak resident memory (VmHWM) of that run;
+#   - the CPU seconds `Velmora.scr --config` spends until its dialog is shown.
 #
 #   bench/modes_against_base.sh [BASE_COMMIT] [SECONDS] [BUILD_DIR]     (default: eabbda8 20 build)
 #
@@ -68,4 +69,27 @@ for version in this base; do
       "$((peak_kb / 1024))" "$(printf '%s\n' "${startups[@]}" | median)"
   done
 done
+
+# The configuration dialog: CPU seconds from exec until it is shown and idle
+# (its window mapped and the process's CPU time still for 0.3 s).
+dialog_cpu() {
+  local program=$1 pid ticks previous still=0
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" --config >"$work/dialog.out" 2>&1 &
+  pid=$!
+  started_pids+=("$pid")
+  for _ in $(seq 600); do
+    xwininfo -root -tree 2>/dev/null | grep -q '" Velmora": ("Velmora.scr"' && break
+    sleep 0.05
+  done
+  previous=-1
+  while [ "$still" -lt 3 ]; do
+    sleep 0.1
+    ticks=$(cpu_ticks "$pid")
+    if [ "$ticks" = "$previous" ]; then still=$((still + 1)); else still=0; fi
+    previous=$ticks
+  done
+  stop_process "$pid"
+  ratio "$ticks" "$clock_ticks" %.2f
+}
+echo "Configuration dialog, CPU s until shown and idle: this $(dialog_cpu "$bin/Velmora.scr"), base $(dialog_cpu "$base_bin/Velmora.scr")"
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
