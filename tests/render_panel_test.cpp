@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/settings_store.h"
-#include "config_home_fixture.h"
+#include "offscreen_scene_fixture.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
 #include "scene_restart.h"
@@ -34,22 +34,11 @@ struct Frame {
   }
 };
 
-class PanelRenderTest : public ConfigHomeTest {
+class PanelRenderTest : public OffscreenSceneTest {
  protected:
   void SetUp() override {
-    ConfigHomeTest::SetUp();
-    ASSERT_TRUE(EnsureSettingsKey());
-    setenv("TZ", "UTC", 1);
-    tzset();
+    OffscreenSceneTest::SetUp();
     Store("ShowStar", 0);
-  }
-  void TearDown() override {
-    CloseOffscreenHost();
-    ReleaseClock();
-    ConfigHomeTest::TearDown();
-  }
-  static void Store(const char* name, unsigned char value) {
-    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, 1));
   }
   static void StoreLocation() {
     const double latitude = 55.75, longitude = 37.62;

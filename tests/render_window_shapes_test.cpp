@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings_store.h"
-#include "config_home_fixture.h"
+#include "offscreen_scene_fixture.h"
 #include "picture_checks.h"
-#include "platform/egl/host_egl.h"
-#include "platform/system/system.h"
 #include "scene_restart.h"
 #include "screensaver/app/panel_text.h"
 #include "screensaver/app/scene.h"
@@ -32,24 +29,13 @@ std::string NameOf(const Shape& shape, const char* what) {
          (shape.preview ? "_preview" : "");
 }
 
-class WindowShapeTest : public ConfigHomeTest {
+class WindowShapeTest : public OffscreenSceneTest {
  protected:
   void SetUp() override {
-    ConfigHomeTest::SetUp();
-    ASSERT_TRUE(EnsureSettingsKey());
-    setenv("TZ", "UTC", 1);
-    tzset();
+    OffscreenSceneTest::SetUp();
     time_t t = 0;
     ASSERT_TRUE(ParseUtcTimestamp("2026-12-15T10:00:00Z", &t));
     FixClock(t);
-  }
-  void TearDown() override {
-    CloseOffscreenHost();
-    ReleaseClock();
-    ConfigHomeTest::TearDown();
-  }
-  static void Store(const char* name, unsigned char value) {
-    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, 1));
   }
   static Picture Render(const Shape& shape, int frames) {
     RestartScene();
