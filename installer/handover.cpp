@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -166,19 +168,34 @@ bool IsVelmoraEntry(std::string_view entry) {
   return program == PROGRAM_FILE_NAME || program.ends_with(std::string("/") + PROGRAM_FILE_NAME);
 }
 
-// Our entry, the path in single quotes for /bin/sh; a quote within it closes
-// them, stands in double quotes and opens them again. A backslash or a control
-// character cannot be written safely: the file's own syntax reads "\n" and a
-// line's final backslash before the shell sees the command.
+// Whether the shell and xscreensaver's own reading take every character of
+// the path literally: letters, digits and "/._-+".
+bool IsPlainPath(const std::string& path) {
+  return !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+", c) != nullptr;
+  });
+}
+
+// Our entry. A plain path is written bare: xscreensaver's settings program
+// looks for the command's first word as a file, quotes and all, and lists an
+// entry it cannot find as not installed. Any other path goes in single quotes
+// for /bin/sh (a quote within it closes them, stands in double quotes and
+// opens them again): the daemon runs it right, though the settings program
+// greys it out. A backslash or a control character cannot be written safely:
+// the file's own syntax reads "\n" and a line's final backslash before the
+// shell sees the command.
 bool VelmoraEntry(const std::string& programPath, std::string* entry) {
-  std::string quoted = "'";
-  for (const char c : programPath) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\\' || byte < 0x20 || byte == 0x7F) return false;
-    quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+  std::string command = programPath;
+  if (!IsPlainPath(programPath)) {
+    command = "'";
+    for (const char c : programPath) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      if (c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+      command += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    }
+    command += "'";
   }
-  quoted += "'";
-  *entry = std::string("GL: \"") + ENTRY_NAME + "\"  " + quoted + " --root";
+  *entry = std::string("GL: \"") + ENTRY_NAME + "\"  " + command + " --root";
   return true;
 }
 
@@ -328,6 +345,6 @@ bool HandOverToXScreenSaver(const InstallerState& state) {
     }
   }
   if (!AddVelmoraToXScreenSaverFile(home + "/.xscreensaver", systemDefaultsFile, state.screenSaverPath)) return false;
-  StartXScreenSaverSettings();
+  if (state.openScreenSaverSettings) StartXScreenSaverSettings();
   return true;
 }

@@ -46,6 +46,7 @@ bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string
 bool StartXScreenSaverSettings();
 
 // The whole hand-over of state.screenSaverPath: ~/.xscreensaver updated, then
-// the settings program started. False when the file could not be updated (the
-// settings program is then not started).
+// the settings program started when state.openScreenSaverSettings says so.
+// False when the file could not be updated (the settings program is then not
+// started).
 bool HandOverToXScreenSaver(const InstallerState& state);

@@ -17,4 +17,7 @@ struct InstallerState {
   // Where the screen-saver program was written (set by the extraction).
   std::string screenSaverPath;
   bool extractionSucceeded = false;
+  // Whether the hand-over opens the screen-saver settings at the end; an
+  // unattended installation never opens a window.
+  bool openScreenSaverSettings = true;
 };

@@ -49,6 +49,7 @@ bool RunUnattendedInstall(const std::string& folder, InstallerLanguage language)
   }
   InstallerRun run;
   run.state.language = language;
+  run.state.openScreenSaverSettings = false;
   run.state.installFolder = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
   BuildInstallerTextTable();
   SelectInstallerTextLanguage(language);

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr char PROGRAM[] = "/home/ann/.local/bin/Velmora.scr";
-constexpr char ENTRY_LINE[] = "  GL: \"Velmora\"  '/home/ann/.local/bin/Velmora.scr' --root \\n";
+constexpr char ENTRY_LINE[] = "  GL: \"Velmora\"  /home/ann/.local/bin/Velmora.scr --root \\n";
 
 // A file as xscreensaver's settings program writes it, shortened.
 constexpr char WRITTEN_BY_SETTINGS[] =
@@ -82,13 +82,13 @@ const HandOverCase HAND_OVER_CASES[] = {
      "",
      "programs: \\\n"
      "  maze -root \\n\\\n"
-     "GL: \"Velmora\"  '/home/ann/.local/bin/Velmora.scr' --root \\n\\\n"
+     "GL: \"Velmora\"  /home/ann/.local/bin/Velmora.scr --root \\n\\\n"
      "  attraction -root \\n\n"
      "mode: one\n"
      "selected:\t1\n"},
     {"our entry known by its program alone",
      "programs: maze -root \\n '/usr/local/bin/Velmora.scr' -root \\n xjack -root\n", "",
-     "programs: maze -root \\n GL: \"Velmora\"  '/home/ann/.local/bin/Velmora.scr' --root \\n xjack -root\n"
+     "programs: maze -root \\n GL: \"Velmora\"  /home/ann/.local/bin/Velmora.scr --root \\n xjack -root\n"
      "mode:\tone\n"
      "selected:\t1\n"},
     {"a last entry without its \\n, a file without its last line feed",
@@ -117,6 +117,25 @@ TEST(XScreenSaverTextTest, EntryIsAddedOnceSelectedAndEveryOtherByteKept) {
     const std::string once = text;
     ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, test.systemDefaults, PROGRAM)) << test.what;
     EXPECT_EQ(text, once) << test.what << ": a reinstallation changes nothing";
+  }
+}
+
+// xscreensaver's settings program takes the command's first word, quotes
+// and all, for the program's file: a plain path stands bare, so that it finds
+// it; any other is quoted for the shell.
+TEST(XScreenSaverTextTest, PlainPathsStandBareOthersAreQuoted) {
+  struct Case {
+    const char* path;
+    bool bare;
+  };
+  for (const Case& c : {Case{"/home/ann/.local/bin/Velmora.scr", true}, Case{"/home/a-b_c+d/v1.2/Velmora.scr", true},
+                        Case{"/home/ann smith/Velmora.scr", false}, Case{"/home/o'neil/Velmora.scr", false},
+                        Case{"/home/\xd0\xb0/Velmora.scr", false}, Case{"/home/$USER/Velmora.scr", false}}) {
+    std::string text;
+    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", c.path)) << c.path;
+    const size_t commandStart = text.find("\"Velmora\"  ") + 11;
+    const std::string firstWord = text.substr(commandStart, text.find(' ', commandStart) - commandStart);
+    EXPECT_EQ(firstWord == c.path, c.bare) << c.path << " written as " << firstWord;
   }
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "installer/texture_convert.h"
@@ -128,8 +131,31 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
                 "\"ShowText\"=hex:01",
             }));
   const std::string entries = ReadWholeFile(home_ + "/.xscreensaver").value_or("");
-  EXPECT_NE(entries.find("GL: \"Velmora\"  '" + home_ + "/.local/bin/Velmora.scr' --root"), std::string::npos)
+  EXPECT_NE(entries.find("GL: \"Velmora\"  " + home_ + "/.local/bin/Velmora.scr --root"), std::string::npos)
       << entries;
+}
+
+// An unattended installation opens no window, not even the screen-saver
+// settings, though a display is there to show them.
+TEST_F(UnattendedInstallTest, OpensNoWindowWithADisplaySet) {
+  const std::string stubs = home_ + "/stubs";
+  const std::string mark = home_ + "/settings-program-started";
+  std::filesystem::create_directories(stubs);
+  for (const char* name : {"xscreensaver-settings", "xscreensaver-demo"}) {
+    const std::string stub = stubs + "/" + name;
+    std::FILE* f = std::fopen(stub.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", mark.c_str());
+    std::fclose(f);
+    chmod(stub.c_str(), 0755);
+  }
+  const char* path = std::getenv("PATH");
+  const ProcessResult result =
+      RunProgram("setup_velmora", {"--unattended", "--folder", home_ + "/Velmora 3D", "--language", "en"},
+                 {"DISPLAY=:0", "PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
 // A second installation rewrites what the installer owns and keeps what the

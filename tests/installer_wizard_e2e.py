@@ -253,7 +253,7 @@ class Run:
             check(settings.get(name) == b"\x01", f"setting {name!r} is {settings.get(name)!r}")
 
         xscreensaver = open(home.xscreensaver, encoding="utf-8").read()
-        check(f"'{home.program}' --root" in xscreensaver,
+        check(f"  {home.program} --root" in xscreensaver,
               f"~/.xscreensaver does not start the program: {xscreensaver!r}")
         check(os.path.exists(home.settings_program_mark), "xscreensaver's settings program was not started")
 
