@@ -55,6 +55,8 @@ constexpr InstallerTextRow INSTALLER_TEXT_ROWS[] = {
      "Установка программы завершена"_cp1251},
     {INSTALLER_TEXT_FOLDER_TOO_LONG, "The folder path is too long.\n\rPlease choose a shorter one."_cp1251,
      "Слишком длинный путь к каталогу.\n\rВыберите более короткий."_cp1251},
+    {INSTALLER_TEXT_FOLDER_MISSING, "Please choose the folder to install into."_cp1251,
+     "Выберите каталог для установки."_cp1251},
 };
 
 }  // namespace

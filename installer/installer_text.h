@@ -26,6 +26,7 @@ enum InstallerTextKey : int {
   INSTALLER_TEXT_SETUP_INTERRUPTED = 21,
   INSTALLER_TEXT_SETUP_COMPLETE = 22,
   INSTALLER_TEXT_FOLDER_TOO_LONG = 23,      // a typed folder the folder creation cannot take
+  INSTALLER_TEXT_FOLDER_MISSING = 24,       // the folder field is empty
 };
 
 inline constexpr int INSTALLER_TEXT_KEY_COUNT = 100;

@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/crt_locale.h"
 #include "installer/extract.h"
+#include "installer/install_folder.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/wizard.h"
@@ -42,15 +43,20 @@ void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
 
 }  // namespace
 
-bool RunUnattendedInstall(const std::string& folder, InstallerLanguage language) {
-  if (folder.size() > MAX_TYPED_FOLDER_LENGTH) {
+bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language) {
+  std::string folder;
+  if (!AbsoluteInstallFolder(typedFolder, &folder)) {
+    std::fprintf(stderr, "setup_velmora: cannot tell where the folder \"%s\" is\n", typedFolder.c_str());
+    return false;
+  }
+  if (folder.size() - 1 > MAX_TYPED_FOLDER_LENGTH) {
     std::fprintf(stderr, "setup_velmora: the folder path is longer than %zu characters\n", MAX_TYPED_FOLDER_LENGTH);
     return false;
   }
   InstallerRun run;
   run.state.language = language;
   run.state.openScreenSaverSettings = false;
-  run.state.installFolder = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+  run.state.installFolder = folder;
   BuildInstallerTextTable();
   SelectInstallerTextLanguage(language);
   SetCrtLocale(language == INSTALLER_RUSSIAN ? "Russian" : "English");

@@ -7,6 +7,7 @@
 #include "installer/extract.h"
 #include "installer/handover.h"
 #include "installer/installer_templates.h"
+#include "installer/install_folder.h"
 #include "installer/installer_text.h"
 #include "installer/registration.h"
 #include "installer/texture_convert.h"
@@ -105,15 +106,18 @@ void PaintMainDialog(Dialog* dialog, void* context, DialogPaint* paint) {
 }
 
 void Install(Dialog* dialog, InstallerRun* run) {
-  std::string folder;
-  GetItemText(dialog, MAIN_FOLDER_FIELD, &folder);
-  // Refused here, where the user can still shorten it, rather than failing
+  std::string typed, folder;
+  GetItemText(dialog, MAIN_FOLDER_FIELD, &typed);
+  // Refused here, where the user can still change it, rather than failing
   // after the settings were written.
-  if (folder.size() > MAX_TYPED_FOLDER_LENGTH) {
+  if (!AbsoluteInstallFolder(typed, &folder)) {
+    ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_MISSING, MessageIcon::Warning);
+    return;
+  }
+  if (folder.size() - 1 > MAX_TYPED_FOLDER_LENGTH) {
     ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_TOO_LONG, MessageIcon::Warning);
     return;
   }
-  if (folder.empty() || folder.back() != '/') folder += '/';
   run->state.installFolder = folder;
   ShowDialog(dialog, false);
   EndDialog(dialog, MAIN_INSTALL_BUTTON);

@@ -158,6 +158,20 @@ TEST_F(UnattendedInstallTest, OpensNoWindowWithADisplaySet) {
   EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
+// The folder goes into the settings absolute, as the daemon's saver, started
+// elsewhere, needs it: "~/" is the home folder. An empty one is refused.
+TEST_F(UnattendedInstallTest, FolderIsMadeAbsoluteAndAnEmptyOneRefused) {
+  const ProcessResult home = Install("~/saver files", "en");
+  ASSERT_EQ(home.status, 0) << home.out << home.err;
+  EXPECT_NE(SettingsText().find("\"textures00\"=\"" + home_ + "/saver files/earth.bmp\""), std::string::npos)
+      << SettingsText();
+  EXPECT_TRUE(std::filesystem::is_regular_file(home_ + "/saver files/earth.bmp"));
+
+  const ProcessResult empty = Install("", "en");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("usage: setup_velmora"), std::string::npos) << empty.err;
+}
+
 // A second installation rewrites what the installer owns and keeps what the
 // user chose since, in the settings and in the screen-saver daemon's file.
 TEST_F(UnattendedInstallTest, ReinstallElsewhereInRussianKeepsTheUsersChoices) {

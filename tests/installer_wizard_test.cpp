@@ -139,16 +139,22 @@ TEST_F(WizardTest, WelcomeTextIsPaintedBesideThePicture) {
   }
 }
 
-TEST_F(WizardTest, InstallTakesTheFolderWithATrailingSlashOrRefusesAnOverlongOne) {
+TEST_F(WizardTest, InstallTakesTheFolderAbsoluteWithATrailingSlashOrRefusesAnEmptyOrOverlongOne) {
   struct Case {
     std::string typed;
     std::string folder;
   };
+  const std::string current = std::filesystem::current_path().string();
   const Case cases[] = {
       {"/opt/velmora", "/opt/velmora/"},
       {"/opt/velmora/", "/opt/velmora/"},
-      {"", "/"},
       {"/home/анна/Велмора", "/home/анна/Велмора/"},  // kept as the file system's bytes
+      // The daemon starts the saver elsewhere: a relative folder is made
+      // absolute, "~" is the home folder as a user means it.
+      {"relative dir", current + "/relative dir/"},
+      {"~/Velmora", home_ + "/Velmora/"},
+      {"~", home_ + "/"},
+      {"~other/x", current + "/~other/x/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -164,14 +170,22 @@ TEST_F(WizardTest, InstallTakesTheFolderWithATrailingSlashOrRefusesAnOverlongOne
     dialog_ = nullptr;
   }
 
-  OpenMain();
-  ASSERT_TRUE(TypeIntoControl(dialog_, MAIN_FOLDER_FIELD, "/" + std::string(MAX_TYPED_FOLDER_LENGTH, 'x')));
-  ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
-  int result = 0;
-  EXPECT_FALSE(MemoryDialogEnded(dialog_, &result));
-  ASSERT_EQ(script_.messageBoxes.size(), 1u);
-  EXPECT_EQ(script_.messageBoxes[0].caption, "Velmora 3D");
-  EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+  for (const std::string& refused : {std::string(), "/" + std::string(MAX_TYPED_FOLDER_LENGTH, 'x')}) {
+    SCOPED_TRACE(refused.size());
+    script_.messageBoxes.clear();
+    OpenMain();
+    ASSERT_TRUE(TypeIntoControl(dialog_, MAIN_FOLDER_FIELD, refused));
+    ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+    int result = 0;
+    EXPECT_FALSE(MemoryDialogEnded(dialog_, &result));
+    ASSERT_EQ(script_.messageBoxes.size(), 1u);
+    EXPECT_EQ(script_.messageBoxes[0].caption, "Velmora 3D");
+    EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(script_.messageBoxes[0].text,
+              GetInstallerText(refused.empty() ? INSTALLER_TEXT_FOLDER_MISSING : INSTALLER_TEXT_FOLDER_TOO_LONG));
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
+  }
 }
 
 TEST_F(WizardTest, BrowseReplacesTheWholeFolder) {

@@ -1,0 +1,26 @@
+#include "installer/install_folder.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/system/system.h"
+
+bool AbsoluteInstallFolder(const std::string& typed, std::string* folder) {
+  if (typed.empty()) return false;
+  std::string absolute;
+  if (typed[0] == '/') {
+    absolute = typed;
+  } else if (typed == "~" || typed.rfind("~/", 0) == 0) {
+    const std::string home = HomeFolder();
+    if (home.empty()) return false;
+    absolute = home + typed.substr(1);
+  } else {
+    char current[PATH_MAX];
+    if (getcwd(current, sizeof current) == nullptr) return false;
+    absolute = std::string(current) + "/" + typed;
+  }
+  if (absolute.back() != '/') absolute += '/';
+  *folder = absolute;
+  return true;
+}
