@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/codepage.h"
 #include "config_home_fixture.h"
 
 namespace {
@@ -77,32 +76,15 @@ TEST(InstallerPayloadTest, ProgramIsAStrippedElfExecutable) {
   EXPECT_EQ(sectionsSeen, 2);
 }
 
-// The texts are Windows text files: each line ends in CR LF, and each reads,
-// in its code page, as the UTF-8 source in data/ does.
-TEST(InstallerPayloadTest, TextsAreWindowsTextFilesOfTheirSources) {
-  const struct {
-    int index;
-    const CodePage* page;
-  } texts[] = {{7, &WINDOWS_1252}, {8, &WINDOWS_1251}, {9, &WINDOWS_1252}};
-  for (const auto& text : texts) {
-    const std::string_view payload = PayloadText(text.index);
-    std::string utf8;
-    EXPECT_TRUE(CodePageToUtf8(*text.page, payload, &utf8)) << PAYLOAD_NAMES[text.index];
-    std::string unixLines;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-      if (utf8[i] == '\r') {
-        EXPECT_EQ(utf8[i + 1], '\n') << PAYLOAD_NAMES[text.index] << " at " << i;
-        continue;
-      }
-      if (utf8[i] == '\n') {
-        EXPECT_TRUE(i > 0 && utf8[i - 1] == '\r') << PAYLOAD_NAMES[text.index] << " at " << i;
-      }
-      unixLines.push_back(utf8[i]);
-    }
-    EXPECT_EQ(unixLines, DataFile(PAYLOAD_NAMES[text.index]));
+// The texts are installed as Linux users read them: the UTF-8 sources in
+// data/ byte for byte, lines ending in a line feed alone.
+TEST(InstallerPayloadTest, TextsAreTheirUtf8Sources) {
+  for (const int index : {7, 8, 9}) {
+    const std::string_view payload = PayloadText(index);
+    EXPECT_EQ(payload, DataFile(PAYLOAD_NAMES[index]));
+    EXPECT_EQ(payload.find('\r'), std::string_view::npos) << PAYLOAD_NAMES[index];
   }
-  EXPECT_NE(PayloadText(8).find("Velmora \x97 \xe0\xf1\xf2\xf0\xee\xed\xee\xec"), std::string_view::npos)
-      << "the Russian read-me in Windows-1251 bytes";
+  EXPECT_NE(PayloadText(8).find("Velmora — астроном"), std::string_view::npos) << "the Russian read-me in UTF-8";
 }
 
 }  // namespace
