@@ -105,6 +105,25 @@ TEST_F(StartupLocationTest, MissingValuesTakeTheDefaults) {
   EXPECT_EQ(location.longitude, 90);
 }
 
+// Beyond ±90° latitude or ±180° longitude a stored value names no place: it
+// counts as missing; the bounds themselves are places.
+TEST_F(StartupLocationTest, OutOfRangeValuesCountAsMissing) {
+  struct Case {
+    double latitude, longitude;
+    bool usable;
+  };
+  for (const Case& c : {Case{90, 180, true}, Case{-90, -180, true}, Case{90.5, 10, false}, Case{-91, 10, false},
+                        Case{10, 180.01, false}, Case{10, 999.35, false}}) {
+    Store(LATITUDE_SETTING, c.latitude);
+    Store(LONGITUDE_SETTING, c.longitude);
+    ObserverLocation location;
+    EXPECT_EQ(LoadStartupLocation(&location, true, moment_), !c.usable) << c.latitude << " " << c.longitude;
+    EXPECT_LE(std::fabs(location.latitude), 90);
+    EXPECT_LE(std::fabs(location.longitude), 180);
+    if (c.usable) EXPECT_EQ(location.latitude, c.latitude);
+  }
+}
+
 TEST_F(StartupLocationTest, UnusableValuesCountAsMissing) {
   Store(LATITUDE_SETTING, std::numeric_limits<double>::quiet_NaN());
   Store(LONGITUDE_SETTING, std::numeric_limits<double>::infinity());

@@ -311,23 +311,25 @@ TEST_F(ConfigDialogTest, TypedNumbersReadAlikeWhateverTheLocale) {
   }
 }
 
-TEST_F(ConfigDialogTest, RangeCheckNamesTheLongitudeFirstAndKeepsTheDialogOpen) {
+// A refused place is not left stored: the saver would draw it. What was
+// stored before stays.
+TEST_F(ConfigDialogTest, RangeCheckNamesTheLongitudeFirstKeepsTheDialogOpenAndTheStoredPlace) {
   struct Case {
     const char* latitudeDegrees;
     const char* latitudeMinutes;
     const char* longitudeDegrees;
     int messageKey;  // 0: accepted
-    double storedLatitude;
   };
   const Case cases[] = {
-      {"90", "30", "10", UI_TEXT_LATITUDE_OUT_OF_RANGE, 90.5},
-      {"95", "0", "190", UI_TEXT_LONGITUDE_OUT_OF_RANGE, 95.0},
-      {"90", "0", "180", 0, 90.0},
+      {"90", "30", "10", UI_TEXT_LATITUDE_OUT_OF_RANGE},
+      {"95", "0", "190", UI_TEXT_LONGITUDE_OUT_OF_RANGE},
+      {"90", "0", "180", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.latitudeDegrees) + " " + c.longitudeDegrees);
     script_.messageBoxes.clear();
     Dialog* dialog = Open();
+    const double latitudeBefore = StoredDouble("Latitude"), longitudeBefore = StoredDouble("Longitude");
     TypeLatitude(dialog, c.latitudeDegrees, c.latitudeMinutes, "0");
     TypeLongitude(dialog, c.longitudeDegrees, "0", "0");
     ASSERT_TRUE(ClickControl(dialog, kCommandOk));
@@ -341,7 +343,13 @@ TEST_F(ConfigDialogTest, RangeCheckNamesTheLongitudeFirstAndKeepsTheDialogOpen) 
       EXPECT_EQ(LastMessage().caption, "Velmora");
       EXPECT_EQ(LastMessage().icon, MessageIcon::Warning);
     }
-    EXPECT_EQ(StoredDouble("Latitude"), c.storedLatitude);  // saved even when refused
+    if (c.messageKey == 0) {
+      EXPECT_EQ(StoredDouble("Latitude"), 90.0);
+      EXPECT_EQ(StoredDouble("Longitude"), 180.0);
+    } else {
+      EXPECT_EQ(StoredDouble("Latitude"), latitudeBefore);
+      EXPECT_EQ(StoredDouble("Longitude"), longitudeBefore);
+    }
   }
 }
 

@@ -10,15 +10,19 @@ namespace {
 constexpr double DEGREES_PER_HOUR = 15.0;
 constexpr double MAX_ZONE_HOURS = 12.0;
 
+constexpr double LARGEST_LATITUDE = 90.0;
+constexpr double LARGEST_LONGITUDE = 180.0;
+
 // A stored coordinate that is not a finite number (NaN or infinity, from a
-// damaged or hand-edited file) would poison every later computation: it counts
-// as unreadable.
-// A shorter value would fill only part of the double: it is unreadable too.
-bool ReadCoordinate(const char* name, double* value) {
+// damaged or hand-edited file) would poison every later computation, and one
+// beyond the coordinate's range (a refused entry of an older dialog) names no
+// place on Earth: both count as unreadable. A shorter value would fill only
+// part of the double: it is unreadable too.
+bool ReadCoordinate(const char* name, double largest, double* value) {
   double stored = 0;
   if (ReadSettingBytes(SETTINGS_SUBKEY, name, &stored, sizeof stored - 1)) return false;
   if (!ReadSettingBytes(SETTINGS_SUBKEY, name, &stored, sizeof stored)) return false;
-  if (!std::isfinite(stored)) return false;
+  if (!std::isfinite(stored) || std::fabs(stored) > largest) return false;
   *value = stored;
   return true;
 }
@@ -36,11 +40,11 @@ double LongitudeFromZoneBias(long biasMinutes) {
 
 bool LoadStartupLocation(ObserverLocation* location, bool englishTexts, time_t moment) {
   bool defaulted = false;
-  if (!ReadCoordinate(LATITUDE_SETTING, &location->latitude)) {
+  if (!ReadCoordinate(LATITUDE_SETTING, LARGEST_LATITUDE, &location->latitude)) {
     location->latitude = englishTexts ? DEFAULT_LATITUDE_ENGLISH : DEFAULT_LATITUDE_RUSSIAN;
     defaulted = true;
   }
-  if (!ReadCoordinate(LONGITUDE_SETTING, &location->longitude)) {
+  if (!ReadCoordinate(LONGITUDE_SETTING, LARGEST_LONGITUDE, &location->longitude)) {
     location->longitude = LongitudeFromZoneBias(GetTimeZoneInformationAt(moment).bias);
     defaulted = true;
   }

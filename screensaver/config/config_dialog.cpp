@@ -207,8 +207,15 @@ void DeletePlace(Dialog* dialog) {
 }
 
 void ConfirmLocation(Dialog* dialog) {
+  const ObserverLocation saved = configLocation;
   ReadObserverLocation(dialog);
-  if (!CheckObserverLocationRange(dialog)) return;
+  if (!CheckObserverLocationRange(dialog)) {
+    // A place out of range is not left stored, where the saver would draw
+    // it: what was stored before is put back while the user corrects it.
+    configLocation = saved;
+    SaveObserverLocation();
+    return;
+  }
   SaveObserverLocation();
   EndDialog(dialog, kCommandOk);
 }
