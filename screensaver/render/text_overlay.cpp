@@ -85,8 +85,10 @@ double SceneWidth(PanelFonts& fonts, std::string_view utf8, double pixelUnit) {
   return width * pixelUnit;
 }
 
-TextBox BoxOf(double x, double y, double width, double height, double pixelUnit) {
-  return {x / pixelUnit, y / pixelUnit, x / pixelUnit + width, y / pixelUnit + height};
+// Where a laid-out string lies, in pixels.
+TextBox BoxOf(const PanelString& text, double pixelUnit) {
+  const double left = text.x / pixelUnit, bottom = text.y / pixelUnit;
+  return {left, bottom, left + text.width, bottom + text.height};
 }
 
 bool BoxesOverlap(const TextBox& a, const TextBox& b) {
@@ -235,15 +237,12 @@ void MarkWhatFits(SceneState& scene, std::vector<PanelString>& strings) {
     size_t end = first;
     bool fits = true;
     while (end < strings.size() && strings[end].group == strings[first].group) {
-      fits = fits && BoxFits(BoxOf(strings[end].x, strings[end].y, strings[end].width, strings[end].height,
-                                   scene.pixelUnit),
-                             scene);
+      fits = fits && BoxFits(BoxOf(strings[end], scene.pixelUnit), scene);
       ++end;
     }
     for (size_t i = first; i < end && fits; ++i) {
       strings[i].shown = true;
-      scene.fonts.shownBoxes.push_back(
-          BoxOf(strings[i].x, strings[i].y, strings[i].width, strings[i].height, scene.pixelUnit));
+      scene.fonts.shownBoxes.push_back(BoxOf(strings[i], scene.pixelUnit));
     }
     first = end;
   }
