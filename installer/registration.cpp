@@ -2,29 +2,12 @@
 
 #include <string>
 
+#include "common/installed_files.h"
 #include "common/settings_store.h"
-
-namespace {
-
-struct InstalledPath {
-  const char* valueName;
-  const char* fileName;
-};
-
-constexpr InstalledPath INSTALLED_PATHS[] = {
-    {"textures00", "earth.bmp"},
-    {"textures01", "earth_small.bmp"},
-    {"textures02", "clouds.bmp"},
-    {"textures03", "clouds_small.bmp"},
-    {"places00", "town_en"},
-    {"places01", "town_ru"},
-};
-
-}  // namespace
 
 bool WriteInstallerSettings(const InstallerState& state) {
   if (!EnsureSettingsKey()) return false;
-  for (const InstalledPath& installed : INSTALLED_PATHS) {
+  for (const InstalledFile& installed : INSTALLED_FILES) {
     const std::string path = state.installFolder + installed.fileName;
     WriteSettingString(SETTINGS_SUBKEY, installed.valueName, path.c_str(), path.size());
   }

@@ -256,17 +256,6 @@ bool PrefersRussian(unsigned localeId) {
   return false;
 }
 
-std::string DefaultInstallFolder() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  std::string folder;
-  if (dataHome != nullptr && dataHome[0] == '/') {
-    folder = dataHome;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    folder = std::string(home) + "/.local/share";
-  }
-  return folder + "/Velmora 3D";
-}
-
 DialogHandler MainDialogHandler(InstallerRun* run) {
   DialogHandler handler;
   handler.context = run;

@@ -49,9 +49,6 @@ bool ConvertInstalledTextures(const std::string& folder, const std::atomic<bool>
 // languages of the former Soviet republics that read Russian.
 bool PrefersRussian(unsigned localeId);
 
-// $XDG_DATA_HOME (else ~/.local/share) + "/Velmora 3D", without a trailing '/'.
-std::string DefaultInstallFolder();
-
 DialogHandler MainDialogHandler(InstallerRun* run);
 DialogHandler ProgressDialogHandler(InstallerRun* run);
 

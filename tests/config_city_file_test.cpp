@@ -126,6 +126,25 @@ TEST_F(CityFileTest, NoPathNoFileOrAZeroCountGiveAnEmptyListSilently) {
   }
 }
 
+// Settings that lost the path (a damaged file set aside by the dialog) or
+// name a file that is gone: the list is the one setup installed in the
+// default folder, and a place added goes into that file.
+TEST_F(CityFileTest, WithoutAUsableSettingTheDefaultFolderFileServes) {
+  const std::string folder = configHome_ + "/data/Velmora 3D";
+  std::filesystem::create_directories(folder);
+  const std::vector<TestRecord> installed = NumberedRecords(2);
+  for (const char* stored : {"", "/gone/town_en"}) {
+    SCOPED_TRACE(stored);
+    WriteFile(folder + "/town_en", FileBytes(2, installed));
+    StorePath(CITY_FILE_ENGLISH_SETTING, stored);
+    ASSERT_TRUE(LoadCityList());
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"place0", "place1"}));
+    ASSERT_TRUE(AppendCityRecord("Home", 1.0, 2.0));
+    EXPECT_EQ(ReadWholeFile(folder + "/town_en"),
+              FileBytes(3, {installed[0], installed[1], {"Home", 1.0f, 2.0f, 0, 0.0f}}));
+  }
+}
+
 TEST_F(CityFileTest, LoadFailsAndKeepsTheListWhenTheSettingsKeyCannotBeMade) {
   WriteFile(configHome_ + "/not_a_folder", "");
   setenv("XDG_CONFIG_HOME", (configHome_ + "/not_a_folder").c_str(), 1);

@@ -1,6 +1,7 @@
 // Tests of anything that keeps settings run against a configuration folder of
 // their own, so that they never see the user's settings or one another's:
-// XDG_CONFIG_HOME names a fresh temporary folder for the length of each test.
+// XDG_CONFIG_HOME names a fresh temporary folder for the length of each test,
+// and XDG_DATA_HOME (where installed files are looked for) a folder in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@ class ConfigHomeTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     configHome_ = pattern;
     setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (configHome_ + "/data").c_str(), 1);
   }
 
   void TearDown() override {
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(configHome_);
   }
 

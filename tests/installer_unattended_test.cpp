@@ -208,6 +208,59 @@ TEST_F(UnattendedInstallTest, ReinstallElsewhereInRussianKeepsTheUsersChoices) {
   EXPECT_EQ(after, userLines + before) << "one entry of ours, the user's lines kept";
 }
 
+// Settings that are damaged, oversized, emptied or point at a folder that is
+// gone must not cost the installation: the saver finds the files where setup
+// puts them by default, draws the same picture as with intact settings, and
+// says once what it used.
+TEST_F(UnattendedInstallTest, DamagedSettingsStillFindTheFilesInTheDefaultFolder) {
+  const std::string folder = home_ + "/.local/share/Velmora 3D";
+  ASSERT_EQ(Install(folder, "en").status, 0);
+  const std::string settingsPath = home_ + "/.config/velmora/registry.reg";
+  const std::string intact = SettingsText();
+  auto snapshot = [&](const std::string& name) {
+    const std::string out = home_ + "/" + name + ".png";
+    const ProcessResult run = RunProgram(
+        "velmora-snapshot", {"--out", out, "--size", "320x240", "--at", "2026-12-15T10:00:00Z"}, {"TZ=UTC"});
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    return std::make_pair(ReadWholeFile(out).value_or(""), run.err);
+  };
+  const auto [expected, quiet] = snapshot("intact");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(quiet, "");
+
+  std::string moved = intact;
+  for (size_t at; (at = moved.find("Velmora 3D/")) != std::string::npos;) moved.replace(at, 11, "Removed/");
+  struct Case {
+    const char* label;
+    std::string settings;
+    const char* told;  // what the settings reader says of the file, if anything
+  };
+  const Case cases[] = {
+      {"random bytes", "\x8f\x03\xe2 not settings at all \x01\n", "cannot be read as settings"},
+      {"oversized", intact + ";" + std::string(1 << 20, 'x') + "\n", "far more than settings take"},
+      {"no paths", SETTINGS_FILE_WITH_KEYS_ONLY, nullptr},
+      {"paths into a folder that is gone", moved, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    { std::ofstream(settingsPath, std::ios::binary) << c.settings; }
+    const auto [picture, told] = snapshot(c.label);
+    EXPECT_TRUE(picture == expected) << "the picture differs from the one with intact settings";
+    const std::string used = "using those in " + folder + "/\n";
+    EXPECT_NE(told.find(used), std::string::npos) << told;
+    EXPECT_EQ(told.find(used), told.rfind(used)) << "told more than once: " << told;
+    if (c.told != nullptr) {
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+  }
+
+  // With nothing installed either, the user hears why the globe is white.
+  std::filesystem::remove_all(folder);
+  const auto [white, missing] = snapshot("nothing installed");
+  EXPECT_FALSE(white == expected);
+  EXPECT_NE(missing.find("cannot read the texture"), std::string::npos) << missing;
+}
+
 TEST_F(UnattendedInstallTest, FailuresEndWithTheirMessageAndAFailingStatus) {
   struct Case {
     const char* what;

@@ -553,6 +553,16 @@ TEST_F(RegistryTest, FileBeyondTheSizeLimitIsDamagedAndToldOfOnce) {
   EXPECT_NE(told.find(SettingsFilePath() + " is larger than 1048576 bytes"), std::string::npos) << told;
 }
 
+TEST_F(RegistryTest, UnparsableFileIsToldOfOnce) {
+  WriteFile("\x93\x1f random bytes \xff\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RegistryKeyExists(SETTING_KEY));
+  EXPECT_FALSE(Query(SETTING_KEY, "Language"));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find(SettingsFilePath() + " cannot be read as settings"), std::string::npos) << told;
+}
+
 // Whatever the calls accept must read back: a file they let grow beyond the
 // limit would be damaged at the next reading.
 TEST_F(RegistryTest, ChangesThatWouldPassTheFileSizeLimitAreRefused) {

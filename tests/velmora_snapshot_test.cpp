@@ -118,11 +118,15 @@ std::string Joined(const std::vector<std::string>& args) {
   return text;
 }
 
-// One line on stderr, in the program's name.
+// One line on stderr in the program's name, the last. A scene that ran
+// before the failure may have noted what it could not load (these tests
+// install no textures) on lines of its own.
 void ExpectOneLineError(const ProcessResult& run, const std::string& context) {
   EXPECT_EQ(run.out, "") << context;
-  EXPECT_EQ(run.err.rfind("velmora-snapshot: ", 0), 0u) << context << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << context << run.err;
+  ASSERT_GE(run.err.size(), 2u) << context;
+  const size_t start = run.err.rfind('\n', run.err.size() - 2) + 1;  // 0 when it is the only line
+  EXPECT_EQ(run.err.compare(start, 18, "velmora-snapshot: "), 0) << context << run.err;
+  EXPECT_EQ(run.err.find("velmora-snapshot: "), start) << context << run.err;
   EXPECT_EQ(run.err.back(), '\n') << context;
 }
 

@@ -27,15 +27,15 @@ std::string FolderOf(const std::string& filePath) {
 }
 
 // Every call reads the file afresh, dozens in a run of the dialog: the user
-// hears of an oversized file once.
-void ReportOversizedFile(const std::string& filePath) {
+// hears of a damaged file once.
+void ReportDamagedFile(const std::string& filePath, const std::string& why) {
   static std::mutex mutex;
   static std::string reported;
   std::lock_guard lock(mutex);
   if (reported == filePath) return;
   reported = filePath;
-  fprintf(stderr, "velmora: settings file %s is larger than %zu bytes, far more than settings take; it is taken as "
-          "damaged and kept as it is\n", filePath.c_str(), REGISTRY_MAX_FILE_SIZE);
+  fprintf(stderr, "velmora: settings file %s %s; it is taken as damaged and kept as it is, and the settings' defaults "
+          "are used\n", filePath.c_str(), why.c_str());
 }
 
 // A missing file, like an empty one, is a registry without keys. A file that
@@ -57,10 +57,15 @@ FileState LoadRegistryFile(const std::string& filePath, RegistryDocument* docume
   close(fd);
   if (count < 0) return FileState::Unreadable;
   if (text.size() > REGISTRY_MAX_FILE_SIZE) {
-    ReportOversizedFile(filePath);
+    ReportDamagedFile(filePath, "is larger than " + std::to_string(REGISTRY_MAX_FILE_SIZE) +
+                                " bytes, far more than settings take");
     return FileState::Damaged;
   }
-  return ParseRegistryText(text, document) ? FileState::Parsed : FileState::Damaged;
+  if (!ParseRegistryText(text, document)) {
+    ReportDamagedFile(filePath, "cannot be read as settings");
+    return FileState::Damaged;
+  }
+  return FileState::Parsed;
 }
 
 bool CreateFolders(const std::string& folder) {

@@ -11,3 +11,9 @@ std::string HomeFolder() {
   const passwd* user = getpwuid(getuid());
   return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
+
+std::string DefaultInstallFolder() {
+  const char* dataHome = getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/Velmora 3D";
+  return HomeFolder() + "/.local/share/Velmora 3D";
+}

@@ -36,3 +36,9 @@ unsigned GetThreadLocaleId();
 // The user's home folder: HOME, else the password database's entry for the
 // user; empty when neither names one.
 std::string HomeFolder();
+
+// Where setup installs the textures and the city files unless told otherwise,
+// and where the programs look for them when the settings do not say:
+// $XDG_DATA_HOME (an absolute one; else ~/.local/share) + "/Velmora 3D",
+// without a trailing '/'.
+std::string DefaultInstallFolder();

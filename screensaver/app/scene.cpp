@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/crt_locale.h"
+#include "common/installed_files.h"
 #include "common/settings_store.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
@@ -37,9 +39,22 @@ void ReadSwitch(const char* name, bool* value) {
 }
 
 // The buffer already holds the default; a path is accepted only as a string.
+// A texture that cannot be read leaves the globe white: the user is told,
+// once in a process.
 void ReadTexturePath(const char* name, char (&path)[SCENE_PATH_SIZE]) {
   ReadSettingString(SETTINGS_SUBKEY, name, path, sizeof path);
   path[SCENE_PATH_SIZE - 1] = '\0';
+  std::string usable;
+  static bool missingTold = false;
+  if (!FindInstalledFile(name, path, &usable)) {
+    if (!missingTold) {
+      std::fprintf(stderr, "velmora: cannot read the texture %s, nor one in %s/; run setup_velmora\n", path,
+                   DefaultInstallFolder().c_str());
+    }
+    missingTold = true;
+  } else if (usable.size() < sizeof path) {
+    std::memcpy(path, usable.c_str(), usable.size() + 1);
+  }
 }
 
 // The scene is 125 units across the area it draws into and as tall as that

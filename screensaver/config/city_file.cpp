@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/file_replace.h"
+#include "common/installed_files.h"
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"
 
@@ -28,13 +29,16 @@ constexpr mode_t NEW_FILE_MODE = 0644;
 
 bool EnglishTexts() { return uiTextTable.languageOffset == UI_TEXT_ENGLISH; }
 
-// An absent value gives an empty path. The buffer keeps one byte beyond the
-// value's capacity, so a value without a terminator still ends in one.
+// An absent value gives an empty path, unless the default install folder
+// holds the file. The buffer keeps one byte beyond the value's capacity, so a
+// value without a terminator still ends in one.
 std::string CityFilePath() {
   char path[PATH_CAPACITY + 1] = {};
   const char* valueName = EnglishTexts() ? CITY_FILE_ENGLISH_SETTING : CITY_FILE_RUSSIAN_SETTING;
   ReadSettingBytes(SETTINGS_SUBKEY, valueName, path, PATH_CAPACITY);
-  return path;
+  std::string usable;
+  FindInstalledFile(valueName, path, &usable);
+  return usable;
 }
 
 int32_t ReadCurrentCityIndex(const char* valueName) {

@@ -55,7 +55,8 @@ const CodePage& CityFileCodePage();
 
 
 // Ensures the settings key and refills cityList and currentCityIndex from the
-// current language's file. A missing path or file gives an empty list. A
+// current language's file (CityFilePath: the settings' path, else the default
+// install folder's file). A missing path or file gives an empty list. A
 // damaged file gives the records that could be read whole (at most
 // CITY_LIST_CAPACITY, names cut to CITY_NAME_MAX_BYTES) and one note on
 // stderr. False only when the settings key cannot be ensured; the list is then
