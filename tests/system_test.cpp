@@ -126,6 +126,68 @@ TEST(ParseUtcTimestamp, RefusesAnythingElseAndLeavesTheOutput) {
   EXPECT_EQ(moment, 12345);
 }
 
+// The date and time fields are the UTC reader's; what is new is the zone.
+TEST(ParseZonedTimestamp, TakesZOrAnOffsetFromUtc) {
+  struct Case {
+    const char* text;
+    time_t expected;
+  };
+  const Case cases[] = {
+      {"2026-12-15T10:00:00Z", 1797328800},
+      {"2026-12-15T10:00Z", 1797328800},
+      {"2026-12-15T13:00:00+03:00", 1797328800},
+      {"2026-12-15T13:00+0300", 1797328800},
+      {"2026-12-15T13:00:00+03", 1797328800},
+      {"2026-12-15T05:00:00-05:00", 1797328800},
+      {"2026-12-15T04:30:00-05:30", 1797328800},
+      {"2026-12-15T10:00:00+00:00", 1797328800},
+      {"2026-12-15T10:00:00-00:00", 1797328800},
+      {"2026-12-16T09:59:00+23:59", 1797328800},
+      {"2024-03-01T00:30:00+01:00", 1709249400},  // back to a leap day
+      {"1969-12-31T19:00:00-05:00", 0},
+  };
+  for (const Case& c : cases) {
+    time_t moment = 12345;
+    EXPECT_TRUE(ParseZonedTimestamp(c.text, &moment)) << c.text;
+    EXPECT_EQ(moment, c.expected) << c.text;
+  }
+}
+
+TEST(ParseZonedTimestamp, RefusesNoZoneOrABadOneAndLeavesTheOutput) {
+  const char* const cases[] = {
+      "2026-12-15T10:00:00",
+      "2026-12-15T10:00",
+      "2026-12-15T10:00:00z",
+      "2026-12-15T10:00:00ZZ",
+      "2026-12-15T10:00:00Z+03:00",
+      "2026-12-15T13:00:00+03:00Z",
+      "2026-12-15T13:00:00+3:00",
+      "2026-12-15T13:00:00+03:0",
+      "2026-12-15T13:00:00+03:",
+      "2026-12-15T13:00:00+030",
+      "2026-12-15T13:00:00+03000",
+      "2026-12-15T13:00:00+0300:",
+      "2026-12-15T13:00:00+03:00 ",
+      "2026-12-15T13:00:00 +03:00",
+      "2026-12-15T13:00:00+24:00",
+      "2026-12-15T13:00:00+03:60",
+      "2026-12-15T13:00:00++03:00",
+      "2026-12-15T13:00:00+",
+      "2026-12-15T13:00:00\xe2\x88\x92" "03:00",  // a minus sign, not a hyphen
+      "2026-12-15T13:00:00.5+03:00",
+      "2026-02-29T13:00:00+03:00",
+      "2026-12-15T24:00:00+03:00",
+  };
+  for (const char* text : cases) {
+    time_t moment = 12345;
+    EXPECT_FALSE(ParseZonedTimestamp(text, &moment)) << '"' << text << '"';
+    EXPECT_EQ(moment, 12345) << '"' << text << '"';
+  }
+  time_t moment = 12345;
+  EXPECT_FALSE(ParseZonedTimestamp(nullptr, &moment));
+  EXPECT_EQ(moment, 12345);
+}
+
 struct TimeZoneCase {
   const char* zone;
   const char* moment;

@@ -15,6 +15,13 @@ void ReleaseClock();
 // out, and the seconds too). False, with *moment untouched, for anything else.
 bool ParseUtcTimestamp(const char* text, time_t* moment);
 
+// Parses an ISO 8601 moment that says its zone, for input typed by people who
+// may think in local time: "YYYY-MM-DDTHH:MM:SS" (the seconds may be left out)
+// and then "Z" or an offset from UTC, "+HH:MM", "+HHMM" or "+HH" (or "-"), so
+// that "2026-12-15T13:00:00+03:00" is 2026-12-15T10:00:00Z. False, with
+// *moment untouched, for anything else, a moment without a zone included.
+bool ParseZonedTimestamp(const char* text, time_t* moment);
+
 // The time zone of the process (TZ, else the system's), in the sign convention
 // UTC = local time + bias. All values are minutes.
 struct TimeZoneInformation {
