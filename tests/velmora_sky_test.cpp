@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,35 +30,139 @@ double JsonNumber(const std::string& json, const std::string& key, size_t from =
 
 class VelmoraSkyTest : public ConfigHomeTest {};
 
+std::string Joined(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const std::string& a : args) joined += a + " ";
+  return joined;
+}
+
 TEST_F(VelmoraSkyTest, MalformedOptionsAreRefusedWithStatus2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},
-      {"--at"},
-      {"--at", "2026-13-01T00:00:00Z"},
-      {"--at", "yesterday"},
-      {"--lat", "91", "--lon", "0"},
-      {"--lat", "north", "--lon", "0"},
-      {"--lat", "10"},
-      {"--lat", "10", "--lon", "nan"},
-      {"--lat", "1,5", "--lon", "0"},
-      {"--language", "de"},
-      // Control bytes in what is quoted back; the first is the fuzzer's find.
-      {"\x01"},
-      {"--lat", "1\n2", "--lon", "0"},
-      {"--at", "\x1b[2J\x7f"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;  // what the message's line holds
   };
-  for (const auto& args : cases) {
-    const ProcessResult run = RunSky(args);
-    std::string joined;
-    for (const std::string& a : args) joined += a + " ";
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option: '--bogus'"},
+      {{"-x"}, "unknown option: '-x'"},
+      {{"--l", "5"}, "ambiguous option: '--l'"},
+      {{"--json=yes"}, "option takes no value: '--json=yes'"},
+      {{"--at"}, "missing value after: '--at'"},
+      {{"--lat", "10", "--lon"}, "missing value after: '--lon'"},
+      {{"stray", "--json"}, "unexpected argument: 'stray'"},
+      {{"--json", "--", "--lat"}, "unexpected argument: '--lat'"},
+      {{"--at", "2026-13-01T00:00:00Z"}, "--at wants a moment like"},
+      {{"--at", "yesterday"}, "--at wants a moment like"},
+      {{"--at", "2026-12-15T13:00:00+3:00"}, "--at wants a moment like"},
+      // A moment without its zone is not guessed to be UTC.
+      {{"--at", "2026-12-15T10:00:00"}, "--at wants the zone after the time"},
+      {{"--at=2026-12-15T10:00"}, "--at wants the zone after the time"},
+      // Before 1583 the printed dates would be Julian; the bounds are in UTC.
+      {{"--at", "1582-12-31T23:59:59Z"}, "--at wants a moment in the years 1583 to 9999 (UTC)"},
+      {{"--at", "0001-01-01T00:00:00Z"}, "1583 to 9999"},
+      {{"--at", "1583-01-01T00:30:00+01:00"}, "1583 to 9999"},
+      {{"--at", "9999-12-31T23:59:59-00:01"}, "1583 to 9999"},
+      {{"--lat=", "--lon=0"}, "--lat wants degrees from -90 to 90, not: ''"},
+      {{"--lat", "91", "--lon", "0"}, "--lat wants degrees"},
+      {{"--lat", "north", "--lon", "0"}, "--lat wants degrees"},
+      {{"--lat", "10"}, "--lat and --lon go together"},
+      {{"--lon=10"}, "--lat and --lon go together"},
+      {{"--lat", "10", "--lon", "nan"}, "--lon wants degrees"},
+      {{"--lat", "1,5", "--lon", "0"}, "--lat wants degrees"},
+      {{"--language", "de"}, "--language wants en or ru"},
+      // Control bytes in what is quoted back; the first is the fuzzer's find.
+      {{"\x01"}, "unexpected argument: '\\x01'"},
+      {{"--lat", "1\n2", "--lon", "0"}, "'1\\x0a2'"},
+      {{"--at", "\x1b[2J\x7f"}, "'\\x1b[2J\\x7f'"},
+      {{"--\x1b[2J"}, "unknown option: '--\\x1b[2J'"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = RunSky(c.args);
+    const std::string joined = Joined(c.args);
     EXPECT_EQ(run.status, 2) << joined;
     EXPECT_EQ(run.out, "") << joined;
     EXPECT_EQ(run.err.rfind("velmora-sky: ", 0), 0u) << joined << run.err;
     const std::string problem = run.err.substr(0, run.err.find('\n'));
+    EXPECT_NE(problem.find(c.said), std::string::npos) << joined << problem;
     EXPECT_EQ(run.err, problem + "\nTry 'velmora-sky --help'.\n") << joined;
     const auto control = [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; };
     EXPECT_EQ(std::count_if(problem.begin(), problem.end(), control), 0)
         << "printable, whatever the arguments hold: " << problem;
+  }
+}
+
+// Every spelling of one request prints what the plainest one does: "=" or the
+// next argument, any order, abbreviated names, the moment in UTC or with an
+// offset from it.
+TEST_F(VelmoraSkyTest, SpellingsOfOneRequestPrintTheSame) {
+  const std::vector<std::string> plain = {"--at", "2026-12-15T10:00:00Z", "--lat", "51.5", "--lon", "-0.125", "--json"};
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--at=2026-12-15T10:00:00Z", "--lat=51.5", "--lon=-0.125", "--json"},
+      {"--json", "--lon", "-0.125", "--lat=51.5", "--at", "2026-12-15T10:00Z"},
+      {"--a", "2026-12-15T10:00:00Z", "--lat", "51.5", "--lo=-0.125", "--js", "--"},
+      {"--at", "2026-12-15T13:00:00+03:00", "--lat", "51.5", "--lon", "-0.125", "--json"},
+      {"--at", "2026-12-15T13:00+0300", "--lat", "51.5", "--lon", "-0.125", "--json"},
+      {"--at", "2026-12-15T13:00:00+03", "--lat", "51.5", "--lon", "-0.125", "--json"},
+      {"--at", "2026-12-15T04:30:00-05:30", "--lat", "51.5", "--lon", "-0.125", "--json"},
+      {"--at", "2026-12-16T00:00:00+14:00", "--lat", "51.5", "--lon", "-0.125", "--json"},
+      {"--at", "2026-12-15T10:00:00-00:00", "--lat", "51.5", "--lon", "-0.125", "--json"},
+  };
+  const ProcessResult expected = RunSky(plain, {"TZ=UTC"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_EQ(expected.out.rfind("{\"utc\":\"2026-12-15T10:00:00Z\",\"latitude\":51.5,\"longitude\":-0.125,", 0), 0u)
+      << expected.out;
+  for (const auto& args : spellings) {
+    const ProcessResult run = RunSky(args, {"TZ=UTC"});
+    EXPECT_EQ(run.status, 0) << Joined(args) << run.err;
+    EXPECT_EQ(run.out, expected.out) << Joined(args);
+  }
+}
+
+TEST_F(VelmoraSkyTest, AtTakesTheYears1583To9999) {
+  struct Case {
+    const char* moment;
+    const char* date;  // as the Gregorian calendar has it, not a Julian one
+  };
+  const Case cases[] = {
+      {"1583-01-01T00:00:00Z", "\nSaturday, January 1, 1583\n"},
+      {"1583-01-01T01:00:00+01:00", "\nSaturday, January 1, 1583\n"},
+      {"9999-12-31T23:59:59Z", "\nFriday, December 31, 9999\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = RunSky({"--at", c.moment, "--lat", "0", "--lon", "0"}, {"TZ=UTC", "LC_ALL=C"});
+    EXPECT_EQ(run.status, 0) << c.moment << run.err;
+    EXPECT_NE(run.out.find(c.date), std::string::npos) << c.moment << run.out;
+  }
+}
+
+// Help and the version are answered as soon as they are read: options after
+// them are not looked at, arguments before them that are no options neither.
+TEST_F(VelmoraSkyTest, HelpAndVersionAnswerWhereTheyStand) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;
+  };
+  const Case cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"--he"}, true},
+      {{"--json", "-h", "--bogus"}, true},
+      {{"stray", "--help"}, true},
+      {{"--version"}, false},
+      {{"--v"}, false},
+      {{"--lat", "10", "--version", "--lat=north"}, false},
+  };
+  const std::regex version("velmora-sky [0-9]+(\\.[0-9]+)+\n");
+  for (const Case& c : cases) {
+    const ProcessResult run = RunSky(c.args);
+    EXPECT_EQ(run.status, 0) << Joined(c.args) << run.err;
+    EXPECT_EQ(run.err, "") << Joined(c.args);
+    if (c.help) EXPECT_EQ(run.out.rfind("usage: velmora-sky ", 0), 0u) << Joined(c.args) << run.out;
+    else EXPECT_TRUE(std::regex_match(run.out, version)) << Joined(c.args) << run.out;
+  }
+  const ProcessResult help = RunSky({"--help"});
+  for (const char* option : {"--at", "--lat", "--lon", "--language", "--json", "--help", "-h", "--version",
+                             "--lat=51.5", "+03:00"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
 

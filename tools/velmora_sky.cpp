@@ -2,7 +2,7 @@
 // panel shows it, or as one JSON object for scripts.
 //
 //   velmora-sky [--at 2026-12-15T10:00:00Z] [--lat DEG --lon DEG]
-//               [--language en|ru] [--json]
+//               [--language en|ru] [--json] | --help | --version
 //
 // The time zone is the system's (TZ). Without --lat/--lon the stored location
 // is used, else the screen saver's start-up defaults. Nothing is written to
@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
   switch (ParseSkyOptions(argc, argv, &options, &error)) {
     case SkyOptionsOutcome::Help:
       std::fputs(SKY_USAGE, stdout);
+      return 0;
+    case SkyOptionsOutcome::Version:
+      std::printf("velmora-sky %s\n", VELMORA_VERSION);
       return 0;
     case SkyOptionsOutcome::Malformed:
       std::fprintf(stderr, "%s\nTry 'velmora-sky --help'.\n", error.c_str());
