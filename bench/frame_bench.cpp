@@ -37,6 +37,7 @@ bool StartSceneToFirstFrame(int samples, std::string* error) {
   sceneState = SceneState();
   OffscreenOptions options;
   options.samples = samples;
+  SetHostProgram({ProvideSceneConfig, nullptr});
   const bool started = OpenOffscreenHost(options, error) && RunOffscreenFrames(1, error);
   if (!started) CloseOffscreenHost();
   return started;

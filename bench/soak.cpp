@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
   host.samples = 0;
   std::string error;
   FixClock(START_MOMENT);
+  SetHostProgram({ProvideSceneConfig, nullptr});
   if (!OpenOffscreenHost(host, &error) || !RunOffscreenFrames(1, &error)) {
     std::fprintf(stderr, "soak_run: %s\n", error.c_str());
     CloseOffscreenHost();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "screensaver/app/host_hooks.h"
 
 namespace {
 
@@ -95,20 +94,19 @@ bool DrawTestFrame() {
   return true;
 }
 
-}  // namespace
-
-HostConfig ProvideHostConfig() {
+HostConfig ProvideTestConfig() {
   ++scene.hostConfigCalls;
   SetStartupCallback(StartTestScene);
   SetFrameCallback(DrawTestFrame);
   return scene.config;
 }
 
-namespace {
-
 class OffscreenHostTest : public ::testing::Test {
  protected:
-  void SetUp() override { scene = TestScene{}; }
+  void SetUp() override {
+    scene = TestScene{};
+    SetHostProgram({ProvideTestConfig, nullptr});
+  }
   void TearDown() override { CloseOffscreenHost(); }
 
   // Opens a host, draws `frames` frames and reads the last one.

@@ -12,12 +12,14 @@
 #include "config_home_fixture.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "screensaver/app/scene.h"
 
 class OffscreenSceneTest : public ConfigHomeTest {
  protected:
   void SetUp() override {
     ConfigHomeTest::SetUp();
     ASSERT_TRUE(EnsureSettingsKey());
+    SetHostProgram({ProvideSceneConfig, nullptr});
     setenv("TZ", "UTC", 1);
     tzset();
   }

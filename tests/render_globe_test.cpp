@@ -106,6 +106,7 @@ class RenderTest : public ConfigHomeTest {
     options.height = HEIGHT;
     options.preview = preview;
     std::string error;
+    SetHostProgram({ProvideSceneConfig, nullptr});
     EXPECT_TRUE(OpenOffscreenHost(options, &error)) << error;
     EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
     return Read();

@@ -23,6 +23,7 @@
 
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "screensaver/app/scene.h"
 #include "tools/png_write.h"
 
 namespace {
@@ -161,6 +162,7 @@ bool Snapshot(const Options& options) {
   host.samples = options.samples >= 0 ? options.samples : options.preview ? 0 : 4;
   std::string error;
   std::vector<unsigned char> rgba;
+  SetHostProgram({ProvideSceneConfig, nullptr});
   const bool rendered = OpenOffscreenHost(host, &error) && RunOffscreenFrames(options.frames, &error);
   if (rendered && !ReadOffscreenImage(&rgba)) error = "reading the picture back from the GL failed";
   CloseOffscreenHost();

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "platform/host/host.h"
-#include "screensaver/app/host_hooks.h"
 
 namespace {
 
@@ -47,6 +46,8 @@ struct OffscreenHost {
 };
 
 OffscreenHost host;
+// Set by the program before a host opens; it outlives each host.
+HostProgram hostProgram;
 
 bool Fail(std::string* error, const std::string& what) {
   if (error != nullptr) *error = what;
@@ -180,6 +181,8 @@ void AdvanceToNextFrame() {
 
 }  // namespace
 
+void SetHostProgram(const HostProgram& program) { hostProgram = program; }
+
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
 
 void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
@@ -208,7 +211,7 @@ bool OpenOffscreenHost(const OffscreenOptions& options, std::string* error) {
   host.height = options.height;
   host.preview = options.preview;
   host.samples = options.samples;
-  const HostConfig config = ProvideHostConfig();
+  const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   if (!CreateContext(error) || !CreateFramebuffers(config, error)) {
     CloseOffscreenHost();
     return false;

@@ -28,7 +28,7 @@ struct OffscreenOptions {
   int samples = 0;
 };
 
-// Calls ProvideHostConfig, then sets up the display, the context and the
+// Calls the program's provideConfig (SetHostProgram), then sets up the display, the context and the
 // framebuffer, and leaves the context current. On failure everything is
 // released again and *error says what failed.
 bool OpenOffscreenHost(const OffscreenOptions& options, std::string* error);

@@ -2,8 +2,9 @@
 // host of the screen saver or the offscreen host of velmora-snapshot and the
 // tests. Each host implements these; the scene sees nothing else of it.
 //
-// A host calls, in this order: ProvideHostConfig (screensaver/app), the
-// start-up callback once with the GL context current and before any frame,
+// The program hands itself to the host before running it (SetHostProgram).
+// A host calls, in this order: the program's provideConfig, the start-up
+// callback once with the GL context current and before any frame,
 // then the frame callback on each tick of its 32 ms frame timer (on screen,
 // 32 ms after the previous frame was done), showing the picture (swapping the
 // buffers) after each call that drew one. It sets the viewport to the drawing
@@ -11,6 +12,31 @@
 // Timer ticks run on the same thread between frame callbacks, never inside
 // one.
 #pragma once
+
+// What the program asks of the window and context the host makes for it.
+struct HostConfig {
+  bool doubleBuffered = true;
+  // 1: a depth buffer of at least 16 bits; 2 would ask for 32.
+  int depthClass = 1;
+  // No floating sub-window, no display-mode change, no off-screen bitmap.
+};
+
+// The program's side of the host, registered from its main.
+struct HostProgram {
+  // Called once before the host makes its window (in every mode but the
+  // configuration dialog); registers the start-up and frame callbacks below
+  // and says what the window needs.
+  HostConfig (*provideConfig)() = nullptr;
+  // Runs the configuration dialog on the desktop (the host's configuration
+  // mode) until the user closes it. False, with nothing shown, when there is
+  // no display to show it on. Null for a program without one.
+  bool (*runConfigurationDialog)(int* argc, char*** argv) = nullptr;
+};
+
+// Hands the program to the host; the last call before the host runs counts.
+// A host run without one makes a window with the default HostConfig and
+// draws nothing.
+void SetHostProgram(const HostProgram& program);
 
 using SceneCallback = void (*)();
 // True when the call drew a picture to show. A frame that draws nothing must

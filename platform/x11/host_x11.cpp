@@ -23,7 +23,6 @@
 #include "platform/x11/monitors.h"
 #include "platform/x11/multisample.h"
 #include "platform/x11/window_configs.h"
-#include "screensaver/app/host_hooks.h"
 
 namespace {
 
@@ -101,6 +100,8 @@ struct X11Host {
 
 // The process's host, which the hooks of platform/host/host.h reach.
 X11Host host;
+// Set by the program before the host runs.
+HostProgram hostProgram;
 
 RepeatingTimer StartedTimer(Clock::duration period) { return {true, period, Clock::now() + period}; }
 
@@ -591,6 +592,8 @@ void ReleaseContext() {
 
 // ---------------------------------------------------------------- platform/host/host.h
 
+void SetHostProgram(const HostProgram& program) { hostProgram = program; }
+
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
 
 void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
@@ -617,7 +620,7 @@ int RunX11Host(int argc, char** argv) {
     return 2;
   }
   if (commandLine.mode == HostMode::ConfigurationDialog) {
-    if (RunConfigurationDialog(&argc, &argv)) return 0;
+    if (hostProgram.runConfigurationDialog != nullptr && hostProgram.runConfigurationDialog(&argc, &argv)) return 0;
     std::fprintf(stderr, "%s: no display to show the configuration dialog on\n", kProgramName);
     return 1;
   }
@@ -634,7 +637,7 @@ int RunX11Host(int argc, char** argv) {
   }
   XSetErrorHandler(NoteXError);
 
-  const HostConfig config = ProvideHostConfig();
+  const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   host.doubleBuffered = config.doubleBuffered;
   const bool given = host.mode == HostMode::GivenWindow || host.mode == HostMode::Preview;
   if (!(given ? AdoptGivenWindow(commandLine.window, config) : MakeOwnWindow(config))) {

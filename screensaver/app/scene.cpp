@@ -182,3 +182,9 @@ bool DrawSceneFrame() {
   glFlush();
   return true;
 }
+
+HostConfig ProvideSceneConfig() {
+  SetStartupCallback(StartScene);
+  SetFrameCallback(DrawSceneFrame);
+  return HostConfig{};
+}

@@ -1,6 +1,7 @@
 // The scene's start-up and frame cycle: the two callbacks the host drives.
 #pragma once
 
+#include "platform/host/host.h"
 #include "screensaver/render/scene_state.h"
 
 // The one scene of the process; StartScene fills it and it lives until the
@@ -18,6 +19,11 @@ void StartScene();
 // area when its size has changed. In preview every second call draws nothing
 // and answers false, so that the host leaves the last picture on screen.
 bool DrawSceneFrame();
+
+// The scene's part of a HostProgram: registers StartScene and DrawSceneFrame
+// with the host and asks for the default window (double-buffered, a depth
+// buffer of 16 bits or more).
+HostConfig ProvideSceneConfig();
 
 // Length of the program's own animation timer period.
 inline constexpr unsigned STAR_TIMER_MILLISECONDS = 32;
