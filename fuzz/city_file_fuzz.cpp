@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"
 #include "screensaver/config/city_file.h"

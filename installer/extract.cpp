@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "common/file_replace.h"
+#include "base/file_replace.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/file_replace.h"
+#include "base/file_replace.h"
 #include "platform/system/system.h"
 
 extern char** environ;

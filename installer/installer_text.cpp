@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/codepage.h"
-#include "screensaver/app/maker.h"
+#include "base/codepage.h"
+#include "common/maker.h"
 
 InstallerTextTable installerTextTable = {{}, INSTALLER_TEXT_RUSSIAN};
 char installerTextScratch[INSTALLER_TEXT_SCRATCH_SIZE] = {};

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "common/crt_locale.h"
 #include "installer/extract.h"
 #include "installer/install_folder.h"

@@ -1,4 +1,4 @@
-#include "common/codepage.h"
+#include "base/codepage.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

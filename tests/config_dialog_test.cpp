@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "common/settings_store.h"
 #include "platform/dialogs/dialog_memory.h"
-#include "screensaver/app/maker.h"
+#include "common/maker.h"
 #include "screensaver/app/ui_text.h"
 #include "screensaver/config/about_dialog.h"
 #include "screensaver/config/city_file.h"

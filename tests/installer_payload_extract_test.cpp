@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "config_home_fixture.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/wizard.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "common/settings_store.h"
 #include "config_home_fixture.h"
 #include "screensaver/app/ui_language.h"

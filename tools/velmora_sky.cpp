@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "common/crt_locale.h"
 #include "platform/system/date_text.h"
 #include "platform/system/system.h"

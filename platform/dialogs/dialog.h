@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 
 // ---------------------------------------------------------------- templates
 

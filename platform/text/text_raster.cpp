@@ -7,7 +7,7 @@
 
 #include <unordered_map>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "screensaver/astro/sky_report.h"
+#include "screensaver/render/panel_texts.h"
 
 // Hours in [0, 24) as "%02d:%02d": whole hours truncated, minutes rounded to
 // the nearest, halves up (6:59:40 shows as 07:00).
@@ -19,33 +20,6 @@ char* FormatDegrees(double degrees, char* buffer, size_t capacity);
 
 // A rise or set hour as a clock time, or "--" when there is no such event.
 char* FormatEventHour(double hours, char* buffer, size_t capacity);
-
-inline constexpr size_t PANEL_TEXT_SIZE = 128;
-
-struct PanelBodyTexts {
-  char title[PANEL_TEXT_SIZE];   // "Sun:"
-  char zodiac[PANEL_TEXT_SIZE];  // "In zodiac sign Sagittarius"; empty for a sign outside 0..11
-  char rise[PANEL_TEXT_SIZE];
-  char set[PANEL_TEXT_SIZE];
-  char height[PANEL_TEXT_SIZE];
-  char azimuth[PANEL_TEXT_SIZE];
-};
-
-struct PanelTexts {
-  char riseLabel[PANEL_TEXT_SIZE];
-  char setLabel[PANEL_TEXT_SIZE];
-  char heightLabel[PANEL_TEXT_SIZE];
-  char azimuthLabel[PANEL_TEXT_SIZE];
-  char dayLengthLabel[PANEL_TEXT_SIZE];
-  char lunarDayLabel[PANEL_TEXT_SIZE];
-  PanelBodyTexts sun, moon;
-  char dayLength[PANEL_TEXT_SIZE];
-  char lunarDay[PANEL_TEXT_SIZE];  // the lunar-day text, or "--" when undetermined
-  char coordinatesTitle[PANEL_TEXT_SIZE];
-  char setUpLocation[PANEL_TEXT_SIZE];  // empty unless the location was defaulted
-  char latitude[PANEL_TEXT_SIZE];       // magnitude with " N" or " S"
-  char longitude[PANEL_TEXT_SIZE];      // magnitude with " E" or " W"
-};
 
 // Fills every panel text from the report, the location and the text table in
 // its current language.

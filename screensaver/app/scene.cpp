@@ -8,6 +8,7 @@
 
 #include "common/crt_locale.h"
 #include "common/installed_files.h"
+#include "common/maker.h"
 #include "common/settings_store.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
@@ -98,7 +99,7 @@ void DrawTextLayer(SceneState& scene) {
     FillPanelTexts(skyReport, scene.location, scene.locationDefaulted, texts);
     DrawInfoPanel(scene, texts, now);
   }
-  DrawMakerCaption(scene);
+  DrawMakerCaption(scene, MAKER_WEB_SITE);
   glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_COLOR_MATERIAL);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 
 UiTextTable uiTextTable = {{}, UI_TEXT_RUSSIAN, false};
 char* uiTextScratch = nullptr;

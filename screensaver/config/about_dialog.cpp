@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screensaver/app/maker.h"
+#include "common/maker.h"
 #include "screensaver/app/ui_text.h"
 #include "screensaver/config/config_dialog.h"
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <utility>
 
-#include "common/file_replace.h"
+#include "base/file_replace.h"
 #include "common/installed_files.h"
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 
 inline constexpr int CITY_LIST_CAPACITY = 1350;
 // Longest name the reader keeps, not counting its zero byte; a longer one is

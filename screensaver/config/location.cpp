@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "common/settings_store.h"
 #include "platform/system/system.h"
 #include "screensaver/app/startup_location.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "common/codepage.h"
+#include "base/codepage.h"
 #include "platform/system/date_text.h"
 #include "platform/text/text_raster.h"
 
@@ -369,7 +369,7 @@ void DrawInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now) {
   }
 }
 
-void DrawMakerCaption(SceneState& scene) {
+void DrawMakerCaption(SceneState& scene, const char* site) {
   PanelFonts& fonts = scene.fonts;
   if (fonts.captionCounter < CAPTION_LAST_CALL || scene.previewMode) {
     ++fonts.captionCounter;
@@ -389,9 +389,9 @@ void DrawMakerCaption(SceneState& scene) {
                           scene.previewMode ? 1.0f : static_cast<float>(fonts.captionAlpha)};
   PanelStrings caption{fonts, scene.pixelUnit, {}, 0};
   if (scene.previewMode) {
-    caption.Add(3, 3, color, MAKER_WEB_SITE);
+    caption.Add(3, 3, color, site);
   } else {
-    caption.AddRightAligned(scene.sceneWidth - 2, 2, color, MAKER_WEB_SITE);
+    caption.AddRightAligned(scene.sceneWidth - 2, 2, color, site);
   }
   MarkWhatFits(scene, caption.list);
   if (caption.list.front().shown) PlaceText(fonts, caption.list.front(), scene.pixelUnit);

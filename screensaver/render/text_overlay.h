@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screensaver/app/maker.h"
-#include "screensaver/app/panel_text.h"
+#include "screensaver/render/panel_texts.h"
 #include "screensaver/render/scene_state.h"
 
 // By the drawing area's width, the large font no taller than an eighth of its
@@ -71,7 +70,7 @@ std::vector<PanelString> LayOutInfoPanel(SceneState& scene, const PanelTexts& te
 // time (top right), as laid out; only when the panel is shown and not in preview.
 void DrawInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now);
 
-// The caption with the maker's web site: fades in after 50 calls, holds,
+// The caption with the maker's web site, `site`: fades in after 50 calls, holds,
 // fades out after 200 and is no longer drawn after 350; always shown in
 // preview. Left out where it would overprint the panel or leave the area.
-void DrawMakerCaption(SceneState& scene);
+void DrawMakerCaption(SceneState& scene, const char* site);

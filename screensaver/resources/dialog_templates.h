@@ -5,7 +5,7 @@
 #include <span>
 
 #include "platform/dialogs/dialog.h"
-#include "screensaver/app/maker.h"
+#include "common/maker.h"
 
 inline constexpr int kConfigDialogId = 2003;
 inline constexpr int kAboutDialogId = 102;
