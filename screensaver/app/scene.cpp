@@ -12,6 +12,7 @@
 #include "common/settings_store.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
+#include "screensaver/app/display_switches.h"
 #include "screensaver/app/sky_refresh.h"
 #include "screensaver/app/panel_text.h"
 #include "screensaver/app/startup_location.h"
@@ -126,6 +127,7 @@ void StartScene() {
   ReadSwitch("ShowText", &scene.showPanel);
   ReadSwitch("ShowClouds", &scene.showClouds);
   ReadSwitch("ShowDayNight", &scene.showDayNight);
+  ApplyDisplaySwitchOverrides(scene);
   ReadTexturePath("textures00", scene.earthTexturePath);
   ReadTexturePath("textures01", scene.earthPreviewTexturePath);
   ReadTexturePath("textures02", scene.cloudTexturePath);
