@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
+#include "base/extension_list.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -65,22 +65,10 @@ bool FailEgl(std::string* error, const char* call) {
   return Fail(error, std::string(call) + " failed (EGL error " + Hex(static_cast<unsigned>(code)) + ")");
 }
 
-// Extension lists are space-separated names; one name may be the prefix of
-// another, so only whole words count.
-bool HasExtension(const char* list, const char* name) {
-  const size_t length = std::strlen(name);
-  for (const char* at = list; at != nullptr && (at = std::strstr(at, name)) != nullptr; at += length) {
-    const bool startsWord = at == list || at[-1] == ' ';
-    const bool endsWord = at[length] == ' ' || at[length] == '\0';
-    if (startsWord && endsWord) return true;
-  }
-  return false;
-}
-
 bool CreateContext(std::string* error) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (clientExtensions == nullptr || !HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
-      !HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+  if (clientExtensions == nullptr || !ExtensionListHasName(clientExtensions, "EGL_EXT_platform_base") ||
+      !ExtensionListHasName(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     return Fail(error, "EGL offers no surfaceless platform (EGL_EXT_platform_base and EGL_MESA_platform_surfaceless)");
   }
   const auto getPlatformDisplay =

@@ -14,11 +14,6 @@ struct MultisampleFormat {
   int samples = 0;
 };
 
-// Whether `name` is one of the blank-separated names in `list`: an occurrence
-// counts only when it starts the list or follows a blank, and ends the list or
-// is followed by one. A null or empty list or name has no names.
-bool ExtensionListHasName(const char* list, const char* name);
-
 // Whether the GLX extension list of the current context's screen names `name`
 // (GL_EXTENSIONS when that list is empty). False without a current context.
 bool HasWglExtension(const char* name);
