@@ -1,13 +1,12 @@
 #include "installer/extract.h"
 
-#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 
-#include "base/file_replace.h"
+#include "base/files.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"
@@ -17,11 +16,6 @@ namespace {
 
 // The pause before each file, so that the progress bar shows every step.
 constexpr long PAUSE_PER_FILE_NANOSECONDS = 50'000'000;
-
-bool IsDirectory(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 void PauseBeforeFile() {
   timespec pause = {0, PAUSE_PER_FILE_NANOSECONDS};
@@ -51,24 +45,13 @@ void ReportFileNotCreated(Dialog* progressDialog, const std::string& name) {
 
 }  // namespace
 
-// Every parent is tried in turn, from the outermost in, and failures on the
-// way are ignored: a parent that exists already fails, and only the last
-// question, whether the folder exists now, decides.
 bool EnsureDirectory(const std::string& folder) {
   if (folder.size() > MAX_FOLDER_PATH_LENGTH) {
     std::fprintf(stderr, "The folder path is longer than %zu characters: %s\n", MAX_FOLDER_PATH_LENGTH,
                  folder.c_str());
     return false;
   }
-  if (folder.empty()) return false;
-  if (mkdir(folder.c_str(), 0777) == 0) return true;
-  if (!IsDirectory(folder)) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-      mkdir(folder.substr(0, slash).c_str(), 0777);
-    }
-    mkdir(folder.c_str(), 0777);
-  }
-  return IsDirectory(folder);
+  return MakeFolderChain(folder, 0777);
 }
 
 std::string SystemProgramDirectory() {
@@ -103,7 +86,10 @@ bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
     } else {
       destination = state->installFolder + name;
     }
-    const FileReplaceResult result = ReplaceFile(destination, bytes, i == 0 ? 0755 : 0644);
+    // The installer's own files get their mode whatever an older copy had: a
+    // program left without its execute bits would never run.
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const FileReplaceResult result = ReplaceFile(destination, {content}, i == 0 ? 0755 : 0644, ReplacedFileMode::Set);
     if (result == FileReplaceResult::NotCreated) {
       ReportFileNotCreated(progressDialog, name);
       return false;

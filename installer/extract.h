@@ -21,7 +21,8 @@ bool EnsureDirectory(const std::string& folder);
 std::string SystemProgramDirectory();
 
 // Writes every payload file in turn, each replacing any file of its name as a
-// whole; the program gets mode 0755, the others 0644. Sets the dialog's
+// whole (a symbolic link in its place stays, and the file it names is
+// replaced); the program gets mode 0755, the others 0644. Sets the dialog's
 // progress bar (PROGRESS_BAR) after each file and keeps the program's path in
 // state->screenSaverPath. False, leaving the files written so far, when the
 // install folder cannot be made (no message), a file cannot be created there

@@ -1,8 +1,6 @@
 #include "installer/handover.h"
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/file_replace.h"
+#include "base/files.h"
 #include "platform/system/system.h"
 
 extern char** environ;
@@ -210,28 +208,6 @@ void SetResourceValue(std::string* text, std::string_view name, const std::strin
   *text += std::string(name) + ":\t" + value + "\n";
 }
 
-bool ReadFileText(const std::string& path, std::string* text, mode_t* mode) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status;
-  if (fstat(fd, &status) == 0) *mode = status.st_mode & 07777;
-  text->clear();
-  char buffer[65536];
-  ssize_t count;
-  while ((count = read(fd, buffer, sizeof buffer)) != 0) {
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int readError = errno;
-      close(fd);
-      errno = readError;
-      return false;
-    }
-    text->append(buffer, static_cast<size_t>(count));
-  }
-  close(fd);
-  return true;
-}
-
 }  // namespace
 
 bool AddVelmoraToXScreenSaverText(std::string* text, std::string_view systemDefaults,
@@ -280,32 +256,31 @@ bool AddVelmoraToXScreenSaverText(std::string* text, std::string_view systemDefa
 
 bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string& systemDefaultsFile,
                                   const std::string& programPath) {
-  std::string target = userFile;
-  if (char* resolved = realpath(userFile.c_str(), nullptr)) {
-    target = resolved;
-    free(resolved);
-  }
   std::string text;
-  mode_t mode = 0644;
-  const bool existed = ReadFileText(target, &text, &mode);
-  if (!existed && errno != ENOENT) {
-    std::fprintf(stderr, "Cannot read %s: %s\n", target.c_str(), std::strerror(errno));
+  const FileReadResult read = ReadFileUpTo(userFile, XSCREENSAVER_FILE_MAX_SIZE, &text);
+  if (read == FileReadResult::Unreadable) {
+    std::fprintf(stderr, "Cannot read %s: %s\n", userFile.c_str(), std::strerror(errno));
     return false;
   }
+  if (read == FileReadResult::TooLarge) {
+    std::fprintf(stderr, "Cannot read %s: it is larger than %zu bytes\n", userFile.c_str(),
+                 XSCREENSAVER_FILE_MAX_SIZE);
+    return false;
+  }
+  const bool existed = read == FileReadResult::Read;
+  // Defaults that cannot be read give no programs list to start from.
   std::string systemDefaults;
-  mode_t unusedMode;
-  if (!systemDefaultsFile.empty()) ReadFileText(systemDefaultsFile, &systemDefaults, &unusedMode);
+  if (!systemDefaultsFile.empty()) ReadFileUpTo(systemDefaultsFile, XSCREENSAVER_FILE_MAX_SIZE, &systemDefaults);
 
   const std::string original = text;
   if (!AddVelmoraToXScreenSaverText(&text, systemDefaults, programPath)) {
     std::fprintf(stderr, "Cannot name %s in %s: a backslash or a control character in the path\n",
-                 programPath.c_str(), target.c_str());
+                 programPath.c_str(), userFile.c_str());
     return false;
   }
   if (existed && text == original) return true;
-  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  if (ReplaceFile(target, bytes, mode) != FileReplaceResult::Replaced) {
-    std::fprintf(stderr, "Cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+  if (ReplaceFile(userFile, {text}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) {
+    std::fprintf(stderr, "Cannot write %s: %s\n", userFile.c_str(), std::strerror(errno));
     return false;
   }
   return true;

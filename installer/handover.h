@@ -8,6 +8,7 @@
 // byte stays as it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ inline constexpr const char* XSCREENSAVER_SYSTEM_DEFAULTS_FILES[] = {
     "/etc/X11/app-defaults/XScreenSaver",
     "/usr/share/X11/app-defaults/XScreenSaver",
 };
+
+// The largest ~/.xscreensaver or app-defaults file read: theirs hold some tens
+// of kilobytes, so a larger one is no settings file.
+inline constexpr size_t XSCREENSAVER_FILE_MAX_SIZE = 1 << 20;
 
 // Changes the text of a ~/.xscreensaver (empty for a missing file) so that
 // its programs list holds one entry of ours, starting `programPath` with
@@ -32,10 +37,12 @@ inline constexpr const char* XSCREENSAVER_SYSTEM_DEFAULTS_FILES[] = {
 bool AddVelmoraToXScreenSaverText(std::string* text, std::string_view systemDefaults,
                                   const std::string& programPath);
 
-// The same on the file `userFile` (missing: made with mode 0644; a symbolic
-// link: the file it points at), replaced as a whole, keeping its mode.
+// The same on the file `userFile` (missing: made with mode 0644 less the
+// umask; a symbolic link, or a chain of them: the file it ends in, made when
+// missing, while the links stay), replaced as a whole, keeping its mode.
 // `systemDefaultsFile` may be empty or missing. False, with a line on stderr
-// and the file untouched, when it cannot be read or written.
+// and the file untouched, when it cannot be read or written, or is larger
+// than XSCREENSAVER_FILE_MAX_SIZE.
 bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string& systemDefaultsFile,
                                   const std::string& programPath);
 

@@ -1,14 +1,14 @@
 #include "installer/texture_convert.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <jpeglib.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <string_view>
+
+#include "base/files.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ constexpr int BMP_INFO_HEADER_SIZE = 40;
 
 static_assert(uint64_t{BMP_HEADERS_SIZE} + uint64_t{3 * MAX_TEXTURE_SIDE} * MAX_TEXTURE_SIDE < (uint64_t{1} << 31),
               "the largest BMP's sizes must fit the header's signed 32-bit fields");
-
-// A temporary BMP name already taken is retried with the next number; the names
-// hold the process id, so only a crashed conversion leaves one taken.
-constexpr int MAX_TEMPORARY_NAME_ATTEMPTS = 100;
 
 // The library's error manager, with what the replaced handlers need to jump
 // back; `manager` comes first so that the library's pointer to it is one to
@@ -51,10 +47,6 @@ void PutLittleEndian(uint8_t* at, uint32_t value, int byteCount) {
   for (int i = 0; i < byteCount; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t GetLittleEndian32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
 bool IsTextureSize(int width, int height) {
   return width > 0 && height > 0 && width <= MAX_TEXTURE_SIDE && height <= MAX_TEXTURE_SIDE;
 }
@@ -80,19 +72,20 @@ std::unique_ptr<uint8_t[]> MakeBmpPixels(const QuantizedImage& image, size_t* si
   return pixels;
 }
 
-// Makes an empty file of a name not yet taken beside `path`, with the
-// permissions a newly created BMP would get. "" when none can be made.
-std::string CreateTemporaryFileBeside(const std::string& path) {
-  for (int attempt = 1; attempt <= MAX_TEMPORARY_NAME_ATTEMPTS; ++attempt) {
-    std::string name = path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
-    if (errno != EEXIST) return "";
-  }
-  return "";
+// The two headers of a bottom-up, uncompressed 24-bit image of that size.
+void PutBmpHeaders(int width, int height, uint8_t (&headers)[BMP_HEADERS_SIZE]) {
+  const uint32_t imageSize = BmpRowStride(width) * static_cast<uint32_t>(height);
+  std::memset(headers, 0, sizeof headers);
+  headers[0] = 'B';
+  headers[1] = 'M';
+  PutLittleEndian(headers + 2, BMP_HEADERS_SIZE + imageSize, 4);
+  PutLittleEndian(headers + 10, BMP_HEADERS_SIZE, 4);
+  PutLittleEndian(headers + 14, BMP_INFO_HEADER_SIZE, 4);
+  PutLittleEndian(headers + 18, static_cast<uint32_t>(width), 4);
+  PutLittleEndian(headers + 22, static_cast<uint32_t>(height), 4);
+  PutLittleEndian(headers + 26, 1, 2);
+  PutLittleEndian(headers + 28, TEXTURE_BITS_PER_PIXEL, 2);
+  PutLittleEndian(headers + 34, imageSize, 4);
 }
 
 }  // namespace
@@ -157,36 +150,6 @@ bool DecodeJpegQuantized(FILE* file, QuantizedImage* image, std::string* error) 
   return true;
 }
 
-bool WriteBmpHeader(const std::string& path, int width, int height, int bitsPerPixel) {
-  if (!IsTextureSize(width, height) || bitsPerPixel != TEXTURE_BITS_PER_PIXEL) return false;
-  uint32_t imageSize = BmpRowStride(width) * static_cast<uint32_t>(height);
-  uint8_t headers[BMP_HEADERS_SIZE] = {'B', 'M'};
-  PutLittleEndian(headers + 2, BMP_HEADERS_SIZE + imageSize, 4);
-  PutLittleEndian(headers + 10, BMP_HEADERS_SIZE, 4);
-  PutLittleEndian(headers + 14, BMP_INFO_HEADER_SIZE, 4);
-  PutLittleEndian(headers + 18, static_cast<uint32_t>(width), 4);
-  PutLittleEndian(headers + 22, static_cast<uint32_t>(height), 4);
-  PutLittleEndian(headers + 26, 1, 2);
-  PutLittleEndian(headers + 28, static_cast<uint32_t>(bitsPerPixel), 2);
-  PutLittleEndian(headers + 34, imageSize, 4);
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = fwrite(headers, 1, sizeof headers, file) == sizeof headers;
-  return fclose(file) == 0 && written;
-}
-
-bool WriteBmpPixels(const std::string& path, const uint8_t* pixels, size_t size) {
-  FILE* file = fopen(path.c_str(), "r+b");
-  if (file == nullptr) return false;
-  uint8_t headers[BMP_HEADERS_SIZE];
-  bool written = fread(headers, 1, sizeof headers, file) == sizeof headers && headers[0] == 'B' &&
-                 headers[1] == 'M' && GetLittleEndian32(headers + 10) == BMP_HEADERS_SIZE;
-  uint32_t imageSize = written ? GetLittleEndian32(headers + 34) : 0;
-  written = written && imageSize <= size && fseek(file, BMP_HEADERS_SIZE, SEEK_SET) == 0 &&
-            fwrite(pixels, 1, imageSize, file) == imageSize && fflush(file) == 0 && fsync(fileno(file)) == 0;
-  return fclose(file) == 0 && written;
-}
-
 int ConvertJpegToBmp(const std::string& jpegPath, const std::string& bmpPath, int bitsPerPixel,
                      std::string* error) {
   if (bitsPerPixel != TEXTURE_BITS_PER_PIXEL) {
@@ -210,17 +173,16 @@ int ConvertJpegToBmp(const std::string& jpegPath, const std::string& bmpPath, in
     return TEXTURE_BMP_NOT_WRITTEN;
   }
   image.indices.reset();
-  std::string temporaryPath = CreateTemporaryFileBeside(bmpPath);
-  if (temporaryPath.empty()) {
-    *error = SystemError("cannot create a file beside the BMP");
-    return TEXTURE_BMP_NOT_WRITTEN;
-  }
-  // The folder itself is not synced after the rename: a crash then leaves the
-  // old file or the new one, both whole.
-  if (!WriteBmpHeader(temporaryPath, image.width, image.height, bitsPerPixel) ||
-      !WriteBmpPixels(temporaryPath, pixels.get(), size) || rename(temporaryPath.c_str(), bmpPath.c_str()) != 0) {
-    *error = SystemError("cannot write the BMP file");
-    unlink(temporaryPath.c_str());
+  uint8_t headers[BMP_HEADERS_SIZE];
+  PutBmpHeaders(image.width, image.height, headers);
+  const FileReplaceResult result =
+      ReplaceFile(bmpPath,
+                  {std::string_view(reinterpret_cast<const char*>(headers), sizeof headers),
+                   std::string_view(reinterpret_cast<const char*>(pixels.get()), size)},
+                  0666, ReplacedFileMode::KeepExisting);
+  if (result != FileReplaceResult::Replaced) {
+    *error = SystemError(result == FileReplaceResult::NotCreated ? "cannot create the BMP file"
+                                                                 : "cannot write the BMP file");
     return TEXTURE_BMP_NOT_WRITTEN;
   }
   return TEXTURE_CONVERTED;

@@ -60,21 +60,10 @@ uint32_t BmpRowStride(int width);
 // broken texture.
 bool DecodeJpegQuantized(FILE* file, QuantizedImage* image, std::string* error);
 
-// Creates the file (replacing any) and writes the two BMP headers of a
-// bottom-up, uncompressed image. False, with nothing written, when the file
-// cannot be created or the size is outside 1 to MAX_TEXTURE_SIDE per side or
-// the depth is not 24 bits.
-bool WriteBmpHeader(const std::string& path, int width, int height, int bitsPerPixel);
-
-// Writes the pixel array at the offset and with the length that the file's
-// headers give, and flushes it to the disk. False when the file cannot be
-// opened, its headers are not those WriteBmpHeader writes, the array is
-// shorter than the headers' image size, or the write fails.
-bool WriteBmpPixels(const std::string& path, const uint8_t* pixels, size_t size);
-
 // Converts one JPEG into a 24-bit BMP (`bitsPerPixel` must be 24), returning one
 // of the TEXTURE_ results and, unless converted, a one-line reason in `error`.
-// The BMP is built in a temporary file beside `bmpPath` and renamed over it only
-// once complete, so a reader never sees half a file.
+// The BMP replaces any file at `bmpPath` as a whole (base/files.h), so a reader
+// never sees half a file; an older BMP keeps its mode, a new one gets 0666
+// less the umask.
 int ConvertJpegToBmp(const std::string& jpegPath, const std::string& bmpPath, int bitsPerPixel,
                      std::string* error);

@@ -193,6 +193,13 @@ TEST_F(XScreenSaverFileTest, FileIsReplacedKeepingItsModeAndLink) {
   EXPECT_EQ(PermissionBits(target), 0600u);
   const auto files = std::distance(std::filesystem::directory_iterator(home_ + "/dotfiles"), {});
   EXPECT_EQ(files, 1) << "no file left beside it";
+
+  // A relative link to a file not made yet: the file is made where it points.
+  std::filesystem::remove(UserFile());
+  std::filesystem::create_symlink("dotfiles/new-xscreensaver", UserFile());
+  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM));
+  EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
+  EXPECT_EQ(ReadWholeFile(home_ + "/dotfiles/new-xscreensaver"), HAND_OVER_CASES[0].expected);
 }
 
 TEST_F(XScreenSaverFileTest, UnreadableFileIsLeftAlone) {

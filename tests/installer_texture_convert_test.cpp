@@ -390,35 +390,6 @@ TEST_F(TextureFolderTest, UnwritableBmpIsReported) {
   EXPECT_TRUE(FilesIn(folder_).empty());
 }
 
-TEST_F(TextureFolderTest, BmpWritersRefuseWhatWouldGiveABrokenFile) {
-  struct HeaderCase {
-    int width;
-    int height;
-    int bitsPerPixel;
-  };
-  for (HeaderCase c : {HeaderCase{0, 1, 24}, HeaderCase{1, -1, 24}, HeaderCase{MAX_TEXTURE_SIDE + 1, 1, 24},
-                       HeaderCase{4, 2, 32}}) {
-    EXPECT_FALSE(WriteBmpHeader(PathOf("refused.bmp"), c.width, c.height, c.bitsPerPixel))
-        << c.width << " x " << c.height << " x " << c.bitsPerPixel;
-    EXPECT_FALSE(std::filesystem::exists(PathOf("refused.bmp")));
-  }
-
-  // 4 x 2 pixels: rows of 12 bytes, 24 in all.
-  const std::vector<uint8_t> pixels(24, 0x5A);
-  ASSERT_TRUE(WriteBmpHeader(PathOf("small.bmp"), 4, 2, 24));
-  EXPECT_FALSE(WriteBmpPixels(PathOf("small.bmp"), pixels.data(), 23));
-  EXPECT_EQ(std::filesystem::file_size(PathOf("small.bmp")), 54u);
-  EXPECT_TRUE(WriteBmpPixels(PathOf("small.bmp"), pixels.data(), pixels.size()));
-  std::string bmp = ReadFile(PathOf("small.bmp"));
-  EXPECT_EQ(bmp.substr(BMP_HEADERS_SIZE), std::string(24, '\x5A'));
-
-  WriteFile(PathOf("foreign.bmp"), std::string(BMP_HEADERS_SIZE, 'x'));
-  EXPECT_FALSE(WriteBmpPixels(PathOf("foreign.bmp"), pixels.data(), pixels.size()));
-  EXPECT_EQ(ReadFile(PathOf("foreign.bmp")), std::string(BMP_HEADERS_SIZE, 'x'));
-  EXPECT_FALSE(WriteBmpPixels(PathOf("missing.bmp"), pixels.data(), pixels.size()));
-  EXPECT_FALSE(std::filesystem::exists(PathOf("missing.bmp")));
-}
-
 struct ToolRun {
   int exitCode;
   std::string errors;

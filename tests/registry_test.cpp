@@ -595,6 +595,28 @@ TEST_F(RegistryTest, FileThatCannotBeReadIsNeitherUsedNorReplaced) {
   EXPECT_TRUE(DamagedFiles().empty());
 }
 
+// A settings file kept with the user's dotfiles and linked into place stays
+// linked: the file the link names takes every change. Made by the first
+// change, it is private; made private or not by its owner, it keeps that mode.
+TEST_F(RegistryTest, LinkedSettingsFileStaysALinkAndKeepsItsMode) {
+  const std::string kept = configHome_ + "/dotfiles/velmora.reg";
+  std::filesystem::create_directories(configHome_ + "/dotfiles");
+  std::filesystem::create_directories(SettingsFolder());
+  std::filesystem::create_symlink("../dotfiles/velmora.reg", SettingsFilePath());
+  const auto modeOfKept = [&] { return std::filesystem::status(kept).permissions(); };
+
+  ASSERT_TRUE(RegistryCreateKey("SOFTWARE\\Quorvane"));
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFilePath()));
+  EXPECT_EQ(modeOfKept(), std::filesystem::perms(0600));
+
+  std::filesystem::permissions(kept, std::filesystem::perms(0640));
+  ASSERT_TRUE(Set("SOFTWARE\\Quorvane", "Language", REG_DWORD, "\x01\0\0\0"s));
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFilePath()));
+  EXPECT_EQ(modeOfKept(), std::filesystem::perms(0640));
+  EXPECT_EQ(Query("SOFTWARE\\Quorvane", "Language")->data, "\x01\0\0\0"s);
+  EXPECT_NE(ReadWholeFile(kept)->find("\"Language\"=dword:00000001"), std::string::npos);
+}
+
 // ---- crashes and concurrent writers
 
 TEST_F(RegistryTest, WriterKilledAtAnyMomentLeavesAWholeFile) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/files.h"
 #include "platform/registry/registry_document.h"
 #include "platform/system/system.h"
 
@@ -40,40 +40,27 @@ void ReportDamagedFile(const std::string& filePath, const std::string& why) {
 
 // A missing file, like an empty one, is a registry without keys. A file that
 // exists but cannot be read is not damaged: nothing is known about it, so it is
-// neither used nor replaced. Of an oversized file no more is read than shows
-// that it is one.
+// neither used nor replaced.
 FileState LoadRegistryFile(const std::string& filePath, RegistryDocument* document) {
   *document = RegistryDocument();
-  int fd = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? FileState::Absent : FileState::Unreadable;
   std::string text;
-  char chunk[65536];
-  ssize_t count = 0;
-  while (text.size() <= REGISTRY_MAX_FILE_SIZE && (count = read(fd, chunk, sizeof chunk)) != 0) {
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) break;
-    text.append(chunk, static_cast<size_t>(count));
-  }
-  close(fd);
-  if (count < 0) return FileState::Unreadable;
-  if (text.size() > REGISTRY_MAX_FILE_SIZE) {
-    ReportDamagedFile(filePath, "is larger than " + std::to_string(REGISTRY_MAX_FILE_SIZE) +
-                                " bytes, far more than settings take");
-    return FileState::Damaged;
+  switch (ReadFileUpTo(filePath, REGISTRY_MAX_FILE_SIZE, &text)) {
+    case FileReadResult::Missing:
+      return FileState::Absent;
+    case FileReadResult::Unreadable:
+      return FileState::Unreadable;
+    case FileReadResult::TooLarge:
+      ReportDamagedFile(filePath, "is larger than " + std::to_string(REGISTRY_MAX_FILE_SIZE) +
+                                  " bytes, far more than settings take");
+      return FileState::Damaged;
+    case FileReadResult::Read:
+      break;
   }
   if (!ParseRegistryText(text, document)) {
     ReportDamagedFile(filePath, "cannot be read as settings");
     return FileState::Damaged;
   }
   return FileState::Parsed;
-}
-
-bool CreateFolders(const std::string& folder) {
-  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-    std::string prefix = folder.substr(0, end);
-    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (end == std::string::npos) return true;
-  }
 }
 
 // Takes the exclusive lock that serialises every change of the file; it lasts
@@ -91,43 +78,15 @@ int LockRegistryFile(const std::string& filePath) {
   return fd;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t count = write(fd, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += static_cast<size_t>(count);
-  }
-  return true;
-}
-
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// Writes the whole document to a temporary file beside the real one and renames
-// it over the real one, so that a reader, or a crash at any moment, sees either
-// the old file or the new one entirely. The caller holds the lock, which also
-// makes the fixed temporary name safe; one left by a killed writer is reused.
-// A text beyond the size limit is not written: it would read as damaged.
+// Writes the whole document in place of the file (base/files.h tells how a
+// reader or a crash sees the old file or the new one entirely); a symbolic link
+// at its path stays and the file it names is replaced. Settings are private: a
+// new file is made for its owner alone, one that is there keeps its mode. A
+// text beyond the size limit is not written: it would read as damaged.
 bool ReplaceRegistryFile(const std::string& filePath, const RegistryDocument& document) {
   const std::string text = FormatRegistryText(document);
   if (text.size() > REGISTRY_MAX_FILE_SIZE) return false;
-  std::string temporaryPath = filePath + ".tmp";
-  int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, text) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || rename(temporaryPath.c_str(), filePath.c_str()) != 0) {
-    unlink(temporaryPath.c_str());
-    return false;
-  }
-  SyncFolder(FolderOf(filePath));
-  return true;
+  return ReplaceFile(filePath, {text}, 0600, ReplacedFileMode::KeepExisting) == FileReplaceResult::Replaced;
 }
 
 // Renames the damaged file to "<file>.damaged-YYYYMMDDTHHMMSS", with "-2",
@@ -176,7 +135,7 @@ bool RegistryCreateKey(const char* path) {
   size_t separator = keyPath.rfind('\\');
   if (separator == std::string::npos) return true;  // SOFTWARE, which always exists
   std::string filePath = RegistryFilePath();
-  if (filePath.empty() || !CreateFolders(FolderOf(filePath))) return false;
+  if (filePath.empty() || !MakeFolderChain(FolderOf(filePath), 0700)) return false;
   int lock = LockRegistryFile(filePath);
   if (lock < 0) return false;
   RegistryDocument document;

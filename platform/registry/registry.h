@@ -11,7 +11,9 @@
 // Every call reads the file afresh and keeps nothing between calls. A change
 // takes an exclusive lock, reads, changes and replaces the whole file at once,
 // so other processes see the file before or after the change, never during it,
-// and concurrent changes are not lost.
+// and concurrent changes are not lost. A symbolic link at the file's path
+// stays a link: the file it names is replaced. A new file is its owner's alone
+// (mode 0600); one that is there keeps its mode.
 //
 // A file that cannot be parsed (registry_document.h tells what can) is
 // damaged, and so is one larger than REGISTRY_MAX_FILE_SIZE, far more than any

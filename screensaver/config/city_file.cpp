@@ -1,18 +1,11 @@
 #include "screensaver/config/city_file.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <utility>
 
-#include "base/file_replace.h"
+#include "base/files.h"
 #include "common/installed_files.h"
 #include "common/settings_store.h"
 #include "screensaver/app/ui_text.h"
@@ -25,7 +18,6 @@ namespace {
 constexpr size_t PATH_CAPACITY = 300;
 constexpr size_t COUNT_BYTES = 2;
 constexpr size_t FIXED_FIELD_BYTES = 14;
-constexpr mode_t NEW_FILE_MODE = 0644;
 
 bool EnglishTexts() { return uiTextTable.languageOffset == UI_TEXT_ENGLISH; }
 
@@ -106,25 +98,20 @@ bool ParseCityRecord(std::string_view file, size_t* offset, CityRecord* record, 
   return true;
 }
 
-bool ReadAll(int descriptor, std::string* bytes) {
-  bytes->clear();
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    bytes->append(buffer, static_cast<size_t>(got));
+// The whole file into *file; one too large to be a city file is noted on
+// stderr and not read.
+FileReadResult ReadCityFile(const std::string& path, std::string* file) {
+  const FileReadResult read = ReadFileUpTo(path, CITY_FILE_MAX_BYTES, file);
+  if (read == FileReadResult::TooLarge) {
+    std::fprintf(stderr, "velmora: city file %s is larger than %zu bytes and is not read\n", path.c_str(),
+                 CITY_FILE_MAX_BYTES);
   }
+  return read;
 }
 
 // The file's permissions are kept; a new file gets those of one.
-bool ReplaceFileContent(const std::string& path, int originalDescriptor, std::string_view bytes) {
-  struct stat original;
-  const bool hasOriginal = originalDescriptor >= 0 && fstat(originalDescriptor, &original) == 0;
-  const std::span<const unsigned char> content(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return ReplaceFile(path, content, hasOriginal ? original.st_mode & 07777 : NEW_FILE_MODE) ==
-         FileReplaceResult::Replaced;
+bool ReplaceCityFile(const std::string& path, std::string_view bytes) {
+  return ReplaceFile(path, {bytes}, 0644, ReplacedFileMode::KeepExisting) == FileReplaceResult::Replaced;
 }
 
 void RemoveListEntry(int position) {
@@ -158,12 +145,8 @@ bool LoadCityList() {
   currentCityIndex.english = ReadCurrentCityIndex(CURRENT_CITY_ENGLISH_SETTING);
   if (path.empty()) return true;
 
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return true;
   std::string file;
-  const bool fileRead = ReadAll(descriptor, &file);
-  close(descriptor);
-  if (!fileRead) return true;
+  if (ReadCityFile(path, &file) != FileReadResult::Read) return true;
 
   const int fileCount = FileCount(file);
   size_t offset = COUNT_BYTES;
@@ -187,19 +170,14 @@ bool AppendCityRecord(const char* name, double latitude, double longitude) {
   const std::string path = CityFilePath();
   // A missing file is made afresh; one that is there but cannot be read is
   // left alone.
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0 && errno != ENOENT) return false;
   std::string file;
-  if (descriptor >= 0 && !ReadAll(descriptor, &file)) {
-    close(descriptor);
-    return false;
-  }
+  const FileReadResult read = ReadCityFile(path, &file);
+  if (read != FileReadResult::Read && read != FileReadResult::Missing) return false;
 
   const int fileCount = FileCount(file);
   if (fileCount < 0 || fileCount >= CITY_LIST_CAPACITY || cityList.count >= CITY_LIST_CAPACITY) {
     std::fprintf(stderr, "velmora: city file %s has a place count of %d and takes no more places\n", path.c_str(),
                  fileCount);
-    if (descriptor >= 0) close(descriptor);
     return false;
   }
   const size_t nameLength = strlen(name);
@@ -228,9 +206,7 @@ bool AppendCityRecord(const char* name, double latitude, double longitude) {
   std::string extended = Int16Bytes(static_cast<int16_t>(wholeRecords + 1));
   if (end > COUNT_BYTES) extended.append(file, COUNT_BYTES, end - COUNT_BYTES);
   extended += RecordBytes(record);
-  const bool replaced = ReplaceFileContent(path, descriptor, extended);
-  if (descriptor >= 0) close(descriptor);
-  if (!replaced) return false;
+  if (!ReplaceCityFile(path, extended)) return false;
 
   // The list holds what was read of the file, so the new place follows it.
   cityList.entries[cityList.count] = std::move(record);
@@ -240,13 +216,8 @@ bool AppendCityRecord(const char* name, double latitude, double longitude) {
 
 bool RemoveCityRecord(const char* name) {
   const std::string path = CityFilePath();
-  const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0) return false;
   std::string file;
-  if (!ReadAll(descriptor, &file)) {
-    close(descriptor);
-    return false;
-  }
+  if (ReadCityFile(path, &file) != FileReadResult::Read) return false;
 
   const int fileCount = FileCount(file);
   const CodePage& page = CityFileCodePage();
@@ -262,12 +233,11 @@ bool RemoveCityRecord(const char* name) {
     std::string shortened = Int16Bytes(static_cast<int16_t>(fileCount - 1));
     shortened.append(file, COUNT_BYTES, start - COUNT_BYTES);
     shortened.append(file, offset);
-    replaced = ReplaceFileContent(path, descriptor, shortened);
+    replaced = ReplaceCityFile(path, shortened);
     if (!replaced)
       std::fprintf(stderr, "velmora: city file %s could not be rewritten; it is unchanged\n", path.c_str());
     if (replaced && position < cityList.count) RemoveListEntry(position);
     break;
   }
-  close(descriptor);
   return replaced;
 }

@@ -6,6 +6,9 @@
 // back to back: zoneHours (int16), latitude, longitude, auxValue (float32
 // each), then the name in the file's code page and a zero byte. Names are kept
 // as those bytes: town_en holds Windows-1252, town_ru Windows-1251.
+//
+// A change replaces the whole file (base/files.h): it keeps its mode, a new
+// one gets 0644 less the umask, and a symbolic link at its path stays.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,9 @@ inline constexpr int CITY_LIST_CAPACITY = 1350;
 // Longest name the reader keeps, not counting its zero byte; a longer one is
 // cut to this length, and the add operation stores no more.
 inline constexpr size_t CITY_NAME_MAX_BYTES = 200;
+// The largest file read: a full list with the longest names kept takes under
+// 300 KB, so a larger file is no city file, and is neither read nor changed.
+inline constexpr size_t CITY_FILE_MAX_BYTES = 1 << 20;
 
 // The settings that hold each file's path.
 inline constexpr char CITY_FILE_ENGLISH_SETTING[] = "places00";
@@ -56,8 +62,9 @@ const CodePage& CityFileCodePage();
 
 // Ensures the settings key and refills cityList and currentCityIndex from the
 // current language's file (CityFilePath: the settings' path, else the default
-// install folder's file). A missing path or file gives an empty list. A
-// damaged file gives the records that could be read whole (at most
+// install folder's file). A missing path or file, or one that cannot be read
+// or is larger than CITY_FILE_MAX_BYTES (noted on stderr), gives an empty
+// list. A damaged file gives the records that could be read whole (at most
 // CITY_LIST_CAPACITY, names cut to CITY_NAME_MAX_BYTES) and one note on
 // stderr. False only when the settings key cannot be ensured; the list is then
 // left as it was.
@@ -69,13 +76,13 @@ bool LoadCityList();
 // them (a record left uncounted, or one cut off) are dropped. The coordinates
 // are stored as the nearest 32-bit floats, in the file and in the list alike;
 // the name is cut to CITY_NAME_MAX_BYTES. False, with nothing changed, when
-// the file can neither be opened nor created, or already holds
-// CITY_LIST_CAPACITY records.
+// the file is there but cannot be read, cannot be created or replaced, or
+// already holds CITY_LIST_CAPACITY records.
 bool AppendCityRecord(const char* name, double latitude, double longitude);
 
 // Removes the first record, in file order, whose name equals `name` without
 // regard to case, from the current language's file and from cityList. The
 // file is replaced as a whole, so an interrupted removal leaves the old file.
 // No match changes nothing and is a success. False when the file cannot be
-// opened or its replacement cannot be written.
+// read or its replacement cannot be written.
 bool RemoveCityRecord(const char* name);

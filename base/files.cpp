@@ -1,0 +1,182 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+// As many links as the kernel follows in one path before it gives up.
+constexpr int MAX_LINK_HOPS = 40;
+
+// Names already taken beside the target are retried with others; only
+// temporaries of killed writers, or a name that happens to repeat, take them.
+constexpr int MAX_TEMPORARY_NAME_ATTEMPTS = 100;
+
+constexpr char NAME_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int NAME_SUFFIX_LENGTH = 8;
+
+// Everything up to and including the last '/', "" for a bare name.
+std::string FolderPrefix(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The path of the file a chain of symbolic links at `path` ends in; `path`
+// itself when it is no link or nothing is there. False, with errno set, when
+// a link cannot be read or the chain does not end.
+bool FollowLinks(const std::string& path, std::string* target) {
+  std::string current = path;
+  for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
+    char link[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), link, sizeof link);
+    if (length < 0 && (errno == EINVAL || errno == ENOENT)) {
+      *target = current;
+      return true;
+    }
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) == sizeof link) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string linked(link, static_cast<size_t>(length));
+    current = linked[0] == '/' ? linked : FolderPrefix(current) + linked;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// A name nobody can foresee is not needed, since O_EXCL never opens what is
+// there; one that differs between processes and calls keeps retries rare.
+std::string TemporaryNameSuffix(int attempt) {
+  static std::atomic<unsigned> counter = 0;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t mix = uint64_t(now.tv_nsec) ^ uint64_t(now.tv_sec) << 30 ^ uint64_t(getpid()) << 40 ^
+                 uint64_t(++counter) << 20 ^ uint64_t(attempt);
+  mix = (mix ^ mix >> 31) * 0x9E3779B97F4A7C15ull;
+  std::string suffix;
+  for (int i = 0; i < NAME_SUFFIX_LENGTH; ++i, mix /= sizeof NAME_LETTERS - 1) {
+    suffix.push_back(NAME_LETTERS[mix % (sizeof NAME_LETTERS - 1)]);
+  }
+  return suffix;
+}
+
+// Creates a file of a new name beside `target`, ".<name>.<suffix>", with the
+// permission bits `createMode` less the umask. -1, with errno set, when none
+// can be made.
+int CreateTemporaryBeside(const std::string& target, mode_t createMode, std::string* temporaryPath) {
+  const std::string prefix = FolderPrefix(target);
+  const std::string name = target.substr(prefix.size());
+  for (int attempt = 0; attempt < MAX_TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+    *temporaryPath = prefix + "." + name + "." + TemporaryNameSuffix(attempt);
+    const int fd = open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Once the new name is in place, its folder entry reaches the disk too; the
+// file is replaced whatever this says, so a failure changes no result.
+void SyncFolderOf(const std::string& path) {
+  const std::string prefix = FolderPrefix(path);
+  const int fd = open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Removes the temporary after a failure, keeping the failure's errno.
+FileReplaceResult Abandon(const std::string& temporaryPath, FileReplaceResult result) {
+  const int failure = errno;
+  unlink(temporaryPath.c_str());
+  errno = failure;
+  return result;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                              ReplacedFileMode rule) {
+  std::string target;
+  if (!FollowLinks(path, &target)) return FileReplaceResult::NotCreated;
+  struct stat existing;
+  const bool exists = stat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return FileReplaceResult::NotCreated;
+
+  // A file that takes bits other than its own is private until it has them.
+  const bool takesOwnBits = rule == ReplacedFileMode::KeepExisting && !exists;
+  const mode_t bits = rule == ReplacedFileMode::KeepExisting && exists ? existing.st_mode & 07777 : mode;
+  std::string temporaryPath;
+  const int fd = CreateTemporaryBeside(target, takesOwnBits ? mode : 0600, &temporaryPath);
+  if (fd < 0) return FileReplaceResult::NotCreated;
+  bool written = takesOwnBits || fchmod(fd, bits) == 0;
+  for (std::string_view piece : pieces) written = written && WriteAll(fd, piece);
+  if (!written || fsync(fd) != 0) {
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+    return Abandon(temporaryPath, FileReplaceResult::NotWritten);
+  }
+  if (close(fd) != 0) return Abandon(temporaryPath, FileReplaceResult::NotWritten);
+  if (rename(temporaryPath.c_str(), target.c_str()) != 0) return Abandon(temporaryPath, FileReplaceResult::NotCreated);
+  SyncFolderOf(target);
+  return FileReplaceResult::Replaced;
+}
+
+FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {
+  content->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? FileReadResult::Missing : FileReadResult::Unreadable;
+  FileReadResult result = FileReadResult::Read;
+  char chunk[65536];
+  for (;;) {
+    // One byte beyond the limit tells a file that is too large.
+    const size_t wanted = std::min(sizeof chunk - 1, limit - content->size()) + 1;
+    const ssize_t count = read(fd, chunk, wanted);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) result = FileReadResult::Unreadable;
+    if (count <= 0) break;
+    content->append(chunk, static_cast<size_t>(count));
+    if (content->size() > limit) {
+      result = FileReadResult::TooLarge;
+      break;
+    }
+  }
+  const int failure = errno;
+  close(fd);
+  errno = failure;
+  if (result != FileReadResult::Read) content->clear();
+  return result;
+}
+
+bool MakeFolderChain(const std::string& folder, mode_t mode) {
+  struct stat status;
+  if (folder.empty()) return false;
+  if (stat(folder.c_str(), &status) != 0) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+      mkdir(folder.substr(0, slash).c_str(), mode);
+    }
+    mkdir(folder.c_str(), mode);
+  }
+  return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}

@@ -1,0 +1,62 @@
+// The program's file routines: every file it writes is replaced as a whole,
+// every file it reads is read with a ceiling on its size, and folders are made
+// as a chain. Failures keep errno as the failing call left it, so that callers
+// can say why.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Writes all of `bytes`, again after a short write or an interrupted one.
+// False when the descriptor takes no more (a full disk, a file size limit).
+bool WriteAll(int fd, std::string_view bytes);
+
+enum class FileReplaceResult {
+  Replaced,
+  NotCreated,  // no file could be made beside the target, or none can take its name
+  NotWritten,  // the content could not be written whole (the disk is full)
+};
+
+// What the permission bits of a replaced file become.
+enum class ReplacedFileMode {
+  // A file that is there keeps its bits; a new one gets `mode` less the
+  // umask (and what a folder's default ACL says), as any file made with it.
+  KeepExisting,
+  // The file gets `mode` exactly, whatever it had: files the installer owns.
+  Set,
+};
+
+// Replacing a file as a whole: the pieces, one after another, are written to
+// a file of its own beside the target (a dot-name, so that one left by a
+// killed writer stays out of listings), flushed to the disk, and then take the
+// target's name in one step, after which the folder is flushed too. A reader,
+// or a crash at any moment, sees the old file or the new one, never half of
+// one; a program running from the old file keeps running.
+//
+// A symbolic link at `path` is followed, through a chain of them, relative
+// ones from the folder of the link: the file it ends in is replaced (made,
+// when the last link dangles) and the links stay, as a dotfile manager keeps
+// them. Whatever the result, nothing is left behind but the file as it was or
+// as it is now.
+FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                              ReplacedFileMode rule);
+
+enum class FileReadResult {
+  Read,
+  Missing,     // no file of that name
+  Unreadable,  // there, but it cannot be opened or read (a folder, no permission)
+  TooLarge,    // more than the limit
+};
+
+// The whole content of the file at `path` into *content (empty unless Read).
+// Of a file beyond `limit` bytes no more is read than shows that it is.
+FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content);
+
+// Makes the folder and each of its missing parents, from the outermost in,
+// with `mode` less the umask. A parent that cannot be made is passed over:
+// only whether `folder` is a folder afterwards decides the result.
+bool MakeFolderChain(const std::string& folder, mode_t mode);
