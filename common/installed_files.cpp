@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/system/system.h"
-
-namespace {
 
 bool IsReadableFile(const std::string& path) {
   if (path.empty()) return false;
@@ -21,6 +20,26 @@ bool IsReadableFile(const std::string& path) {
   close(fd);
   return regular;
 }
+
+std::vector<std::string> SystemDataFolders() {
+  const char* listed = std::getenv("XDG_DATA_DIRS");
+  const std::string folders = listed != nullptr && listed[0] != '\0' ? listed : "/usr/local/share/:/usr/share/";
+  std::vector<std::string> found;
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    // A relative entry would depend on where the program was started.
+    if (!folder.empty() && folder[0] == '/') {
+      while (!folder.empty() && folder.back() == '/') folder.pop_back();
+      found.push_back(folder + "/velmora");
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
+namespace {
 
 const InstalledFile* FindInstalledFileNamed(const char* valueName) {
   for (const InstalledFile& file : INSTALLED_FILES) {
@@ -47,10 +66,17 @@ bool FindInstalledFile(const char* valueName, const std::string& storedPath, std
   if (IsReadableFile(storedPath)) return true;
   const InstalledFile* file = FindInstalledFileNamed(valueName);
   if (file == nullptr) return false;
-  const std::string folder = DefaultInstallFolder();
-  const std::string fallback = folder + "/" + file->fileName;
-  if (!IsReadableFile(fallback)) return false;
-  ReportFallback(folder);
-  *usable = fallback;
-  return true;
+  const std::string userFolder = DefaultInstallFolder();
+  if (IsReadableFile(userFolder + "/" + file->fileName)) {
+    ReportFallback(userFolder);
+    *usable = userFolder + "/" + file->fileName;
+    return true;
+  }
+  for (const std::string& folder : SystemDataFolders()) {
+    if (IsReadableFile(folder + "/" + file->fileName)) {
+      *usable = folder + "/" + file->fileName;
+      return true;
+    }
+  }
+  return false;
 }

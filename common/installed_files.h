@@ -1,13 +1,14 @@
-// The files setup installs for the programs (textures and city files), the
-// settings that name them, and where the programs look for them when those
-// settings are missing or name a file that is not there.
+// The files the programs read that an installation provides (textures and
+// city files), the settings that name them, and where the programs look for
+// them when those settings are missing or name a file that is not there.
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct InstalledFile {
   const char* valueName;  // the setting that holds the file's path
-  const char* fileName;   // its name in the install folder
+  const char* fileName;   // its name in an install folder
 };
 
 inline constexpr InstalledFile INSTALLED_FILES[] = {
@@ -19,15 +20,24 @@ inline constexpr InstalledFile INSTALLED_FILES[] = {
     {"places01", "town_ru"},
 };
 
+// Whether `path` names a regular file that can be opened for reading.
+bool IsReadableFile(const std::string& path);
+
+// The system's data folders for our files, in the order they are searched:
+// "velmora" in each absolute folder of $XDG_DATA_DIRS, by default
+// /usr/local/share/velmora and /usr/share/velmora (where a package puts
+// them).
+std::vector<std::string> SystemDataFolders();
+
 // Puts in *usable the path to use for the installed file whose setting
-// `valueName` held `storedPath` (the caller's default when the setting was
-// missing or unreadable): the stored path when a regular file there can be
-// opened for reading; else the file of that name in DefaultInstallFolder()
-// when that one can. False, with *usable = storedPath so that the caller fails
-// on it as it would have, when neither can.
+// `valueName` held `storedPath` (empty when the setting was missing or
+// unreadable), the first readable of: the stored path; the file of that name
+// in DefaultInstallFolder(), where setup installs for the user; in each of
+// SystemDataFolders(). False, with *usable = storedPath, when none is.
 //
 // A damaged settings file must not cost the user the installation, but the
 // user should know why the program looks elsewhere: the first time in a
-// process a file is taken from the default folder, one line on stderr names
-// the folder.
+// process a file is taken from the user's install folder although the
+// settings do not name it, one line on stderr names the folder. A system
+// folder is the normal place for a packaged installation and goes unsaid.
 bool FindInstalledFile(const char* valueName, const std::string& storedPath, std::string* usable);

@@ -1,7 +1,8 @@
 // Tests of anything that keeps settings run against a configuration folder of
 // their own, so that they never see the user's settings or one another's:
 // XDG_CONFIG_HOME names a fresh temporary folder for the length of each test,
-// and XDG_DATA_HOME (where installed files are looked for) a folder in it.
+// and XDG_DATA_HOME and XDG_DATA_DIRS (where installed files are looked for)
+// folders in it, so that nothing installed on the machine is found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,11 +22,13 @@ class ConfigHomeTest : public ::testing::Test {
     configHome_ = pattern;
     setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
     setenv("XDG_DATA_HOME", (configHome_ + "/data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (configHome_ + "/system").c_str(), 1);
   }
 
   void TearDown() override {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
     std::filesystem::remove_all(configHome_);
   }
 

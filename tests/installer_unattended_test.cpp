@@ -258,7 +258,7 @@ TEST_F(UnattendedInstallTest, DamagedSettingsStillFindTheFilesInTheDefaultFolder
   std::filesystem::remove_all(folder);
   const auto [white, missing] = snapshot("nothing installed");
   EXPECT_FALSE(white == expected);
-  EXPECT_NE(missing.find("cannot read the texture"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("no texture earth.bmp to read"), std::string::npos) << missing;
 }
 
 TEST_F(UnattendedInstallTest, FailuresEndWithTheirMessageAndAFailingStatus) {

@@ -1,6 +1,8 @@
 // Tests of what the installer writes into a user's home run in a home of
 // their own: HOME names a fresh temporary folder for the length of each test,
-// and XDG_CONFIG_HOME and XDG_DATA_HOME are unset so that both follow it.
+// and XDG_CONFIG_HOME and XDG_DATA_HOME are unset so that both follow it;
+// XDG_DATA_DIRS names a folder in it, so that nothing installed on the
+// machine is found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +15,10 @@
 
 class TemporaryHomeTest : public ::testing::Test {
  protected:
+  static constexpr const char* VARIABLES[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"};
+
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    for (const char* name : VARIABLES) {
       const char* value = getenv(name);
       saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -24,15 +28,15 @@ class TemporaryHomeTest : public ::testing::Test {
     setenv("HOME", home_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_DIRS", (home_ + "/system").c_str(), 1);
   }
 
   void TearDown() override {
-    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
     for (size_t i = 0; i < saved_.size(); ++i) {
       if (saved_[i]) {
-        setenv(names[i], saved_[i]->c_str(), 1);
+        setenv(VARIABLES[i], saved_[i]->c_str(), 1);
       } else {
-        unsetenv(names[i]);
+        unsetenv(VARIABLES[i]);
       }
     }
     std::filesystem::remove_all(home_);

@@ -40,22 +40,26 @@ void ReadSwitch(const char* name, bool* value) {
   if (ReadSettingBytes(SETTINGS_SUBKEY, name, &stored, sizeof stored)) *value = stored != 0;
 }
 
-// The buffer already holds the default; a path is accepted only as a string.
-// A texture that cannot be read leaves the globe white: the user is told,
-// once in a process.
+// A path is accepted only as a string. Where neither the settings nor the
+// install folders give a readable texture, the buffer keeps its default, the
+// pictures/ folder beside where the program runs. A texture found nowhere
+// leaves the globe white: the user is told, once in a process.
 void ReadTexturePath(const char* name, char (&path)[SCENE_PATH_SIZE]) {
-  ReadSettingString(SETTINGS_SUBKEY, name, path, sizeof path);
-  path[SCENE_PATH_SIZE - 1] = '\0';
+  char stored[SCENE_PATH_SIZE] = {};
+  ReadSettingString(SETTINGS_SUBKEY, name, stored, sizeof stored);
+  stored[SCENE_PATH_SIZE - 1] = '\0';
   std::string usable;
-  static bool missingTold = false;
-  if (!FindInstalledFile(name, path, &usable)) {
-    if (!missingTold) {
-      std::fprintf(stderr, "velmora: cannot read the texture %s, nor one in %s/; run setup_velmora\n", path,
-                   DefaultInstallFolder().c_str());
-    }
-    missingTold = true;
-  } else if (usable.size() < sizeof path) {
+  if (FindInstalledFile(name, stored, &usable) && usable.size() < sizeof path) {
     std::memcpy(path, usable.c_str(), usable.size() + 1);
+    return;
+  }
+  static bool missingTold = false;
+  if (!missingTold && !IsReadableFile(path)) {
+    missingTold = true;
+    const char* fileName = std::strrchr(path, '/') != nullptr ? std::strrchr(path, '/') + 1 : path;
+    const std::string where = stored[0] != '\0' ? std::string(stored) + " cannot be read" : "the settings name none";
+    std::fprintf(stderr, "velmora: no texture %s to read: %s, and none is in %s/, in the system's data folders or in "
+                 "%s; run setup_velmora\n", fileName, where.c_str(), DefaultInstallFolder().c_str(), path);
   }
 }
 
