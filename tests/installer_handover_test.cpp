@@ -1,4 +1,5 @@
 #include "installer/handover.h"
+#include "common/xscreensaver_file.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -111,12 +112,38 @@ const HandOverCase HAND_OVER_CASES[] = {
 TEST(XScreenSaverTextTest, EntryIsAddedOnceSelectedAndEveryOtherByteKept) {
   for (const HandOverCase& test : HAND_OVER_CASES) {
     std::string text = test.userText;
-    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, test.systemDefaults, PROGRAM)) << test.what;
+    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, test.systemDefaults, PROGRAM, XScreenSaverChoice::SelectVelmora)) << test.what;
     EXPECT_EQ(text, test.expected) << test.what;
 
     const std::string once = text;
-    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, test.systemDefaults, PROGRAM)) << test.what;
+    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, test.systemDefaults, PROGRAM, XScreenSaverChoice::SelectVelmora)) << test.what;
     EXPECT_EQ(text, once) << test.what << ": a reinstallation changes nothing";
+  }
+}
+
+// The packaged screen saver's configuration dialog lists it for the user's
+// daemon without taking the user's choice: an entry of ours already there
+// (setup's, say) and the mode and selection stay as they are.
+TEST(XScreenSaverTextTest, ListingOnlyKeepsTheUsersChoice) {
+  struct Case {
+    const char* what;
+    std::string userText;
+    std::string expected;
+  };
+  const std::string packaged = "GL: \"Velmora\"  velmora --root";
+  const Case cases[] = {
+      {"no file", "", "programs:\\\n  " + packaged + " \\n\n"},
+      {"another saver chosen", "programs: maze -root \\n xjack -root \\n\nmode: random\nselected: 1\n",
+       "programs: maze -root \\n xjack -root \\n\\\n  " + packaged + " \\n\nmode: random\nselected: 1\n"},
+      {"setup's entry there", std::string("programs: maze -root \\n ") + ENTRY_LINE + "\nselected: 0\n",
+       std::string("programs: maze -root \\n ") + ENTRY_LINE + "\nselected: 0\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.userText;
+    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", "velmora", XScreenSaverChoice::KeepTheUsers)) << c.what;
+    EXPECT_EQ(text, c.expected) << c.what;
+    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", "velmora", XScreenSaverChoice::KeepTheUsers)) << c.what;
+    EXPECT_EQ(text, c.expected) << c.what << ": listed once";
   }
 }
 
@@ -132,7 +159,7 @@ TEST(XScreenSaverTextTest, PlainPathsStandBareOthersAreQuoted) {
                         Case{"/home/ann smith/Velmora.scr", false}, Case{"/home/o'neil/Velmora.scr", false},
                         Case{"/home/\xd0\xb0/Velmora.scr", false}, Case{"/home/$USER/Velmora.scr", false}}) {
     std::string text;
-    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", c.path)) << c.path;
+    ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", c.path, XScreenSaverChoice::SelectVelmora)) << c.path;
     const size_t commandStart = text.find("\"Velmora\"  ") + 11;
     const std::string firstWord = text.substr(commandStart, text.find(' ', commandStart) - commandStart);
     EXPECT_EQ(firstWord == c.path, c.bare) << c.path << " written as " << firstWord;
@@ -144,7 +171,7 @@ TEST(XScreenSaverTextTest, PlainPathsStandBareOthersAreQuoted) {
 TEST(XScreenSaverTextTest, PathIsQuotedForTheShell) {
   const std::string path = "/home/o'neil/my \"saver\" $HOME/Velmora.scr";
   std::string text;
-  ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", path));
+  ASSERT_TRUE(AddVelmoraToXScreenSaverText(&text, "", path, XScreenSaverChoice::SelectVelmora));
   const size_t commandStart = text.find("\"Velmora\"  ") + 11;
   const size_t commandEnd = text.find(" --root");
   const std::string quotedPath = text.substr(commandStart, commandEnd - commandStart);
@@ -160,7 +187,7 @@ TEST(XScreenSaverTextTest, PathIsQuotedForTheShell) {
 TEST(XScreenSaverTextTest, PathTheFileSyntaxWouldChangeIsRefused) {
   for (const char* path : {"/home/a\\nb/Velmora.scr", "/home/a\nb/Velmora.scr"}) {
     std::string text = WRITTEN_BY_SETTINGS;
-    EXPECT_FALSE(AddVelmoraToXScreenSaverText(&text, "", path)) << path;
+    EXPECT_FALSE(AddVelmoraToXScreenSaverText(&text, "", path, XScreenSaverChoice::SelectVelmora)) << path;
     EXPECT_EQ(text, WRITTEN_BY_SETTINGS);
   }
 }
@@ -176,7 +203,7 @@ unsigned PermissionBits(const std::string& path) {
 }
 
 TEST_F(XScreenSaverFileTest, FileIsReplacedKeepingItsModeAndLink) {
-  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), home_ + "/no-such-defaults", PROGRAM));
+  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), home_ + "/no-such-defaults", PROGRAM, XScreenSaverChoice::SelectVelmora));
   EXPECT_EQ(ReadWholeFile(UserFile()), HAND_OVER_CASES[0].expected);
   EXPECT_EQ(PermissionBits(UserFile()), 0644u);
 
@@ -187,7 +214,7 @@ TEST_F(XScreenSaverFileTest, FileIsReplacedKeepingItsModeAndLink) {
   chmod(target.c_str(), 0600);
   std::filesystem::remove(UserFile());
   std::filesystem::create_symlink(target, UserFile());
-  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM));
+  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM, XScreenSaverChoice::SelectVelmora));
   EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
   EXPECT_EQ(ReadWholeFile(target), HAND_OVER_CASES[2].expected);
   EXPECT_EQ(PermissionBits(target), 0600u);
@@ -197,14 +224,14 @@ TEST_F(XScreenSaverFileTest, FileIsReplacedKeepingItsModeAndLink) {
   // A relative link to a file not made yet: the file is made where it points.
   std::filesystem::remove(UserFile());
   std::filesystem::create_symlink("dotfiles/new-xscreensaver", UserFile());
-  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM));
+  EXPECT_TRUE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM, XScreenSaverChoice::SelectVelmora));
   EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
   EXPECT_EQ(ReadWholeFile(home_ + "/dotfiles/new-xscreensaver"), HAND_OVER_CASES[0].expected);
 }
 
 TEST_F(XScreenSaverFileTest, UnreadableFileIsLeftAlone) {
   std::filesystem::create_directory(UserFile());
-  EXPECT_FALSE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM));
+  EXPECT_FALSE(AddVelmoraToXScreenSaverFile(UserFile(), "", PROGRAM, XScreenSaverChoice::SelectVelmora));
   EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
 }
 

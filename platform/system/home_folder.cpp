@@ -1,6 +1,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "platform/system/system.h"
@@ -16,4 +17,11 @@ std::string DefaultInstallFolder() {
   const char* dataHome = getenv("XDG_DATA_HOME");
   if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/Velmora 3D";
   return HomeFolder() + "/.local/share/Velmora 3D";
+}
+
+std::string RunningProgramPath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  return std::string(path, static_cast<size_t>(length));
 }

@@ -49,3 +49,7 @@ std::string HomeFolder();
 // $XDG_DATA_HOME (an absolute one; else ~/.local/share) + "/Velmora 3D",
 // without a trailing '/'.
 std::string DefaultInstallFolder();
+
+// The absolute path of the running program's file; empty when the system
+// does not tell.
+std::string RunningProgramPath();
