@@ -145,6 +145,29 @@ TEST_F(CityFileTest, WithoutAUsableSettingTheDefaultFolderFileServes) {
   }
 }
 
+// A packaged city file is never written: the first change makes the user's
+// copy, which the settings name from then on, and later changes go there.
+TEST_F(CityFileTest, ChangesToASystemFileGoToTheUsersCopy) {
+  const std::string system = configHome_ + "/system/velmora/town_en";
+  const std::string copy = configHome_ + "/data/velmora/town_en";
+  std::filesystem::create_directories(configHome_ + "/system/velmora");
+  const std::vector<TestRecord> shipped = NumberedRecords(2);
+  WriteFile(system, FileBytes(2, shipped));
+  StorePath(CITY_FILE_ENGLISH_SETTING, "");
+  ASSERT_TRUE(LoadCityList());
+  ASSERT_EQ(ListNames(), (std::vector<std::string>{"place0", "place1"}));
+
+  ASSERT_TRUE(AppendCityRecord("Home", 1.0, 2.0));
+  ASSERT_TRUE(RemoveCityRecord("place0"));
+  EXPECT_EQ(ReadWholeFile(system), FileBytes(2, shipped)) << "the system's file is untouched";
+  EXPECT_EQ(ReadWholeFile(copy), FileBytes(2, {shipped[1], {"Home", 1.0f, 2.0f, 0, 0.0f}}));
+  char stored[400] = {};
+  ASSERT_TRUE(ReadSettingString(SETTINGS_SUBKEY, CITY_FILE_ENGLISH_SETTING, stored, sizeof stored));
+  EXPECT_EQ(std::string(stored), copy);
+  ASSERT_TRUE(LoadCityList());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"place1", "Home"}));
+}
+
 TEST_F(CityFileTest, LoadFailsAndKeepsTheListWhenTheSettingsKeyCannotBeMade) {
   WriteFile(configHome_ + "/not_a_folder", "");
   setenv("XDG_CONFIG_HOME", (configHome_ + "/not_a_folder").c_str(), 1);

@@ -13,11 +13,13 @@ std::string HomeFolder() {
   return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
 
-std::string DefaultInstallFolder() {
+std::string UserDataFolder() {
   const char* dataHome = getenv("XDG_DATA_HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/Velmora 3D";
-  return HomeFolder() + "/.local/share/Velmora 3D";
+  if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
+  return HomeFolder() + "/.local/share";
 }
+
+std::string DefaultInstallFolder() { return UserDataFolder() + "/Velmora 3D"; }
 
 std::string RunningProgramPath() {
   char path[PATH_MAX];

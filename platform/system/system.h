@@ -44,10 +44,13 @@ unsigned GetThreadLocaleId();
 // user; empty when neither names one.
 std::string HomeFolder();
 
+// The user's data folder: $XDG_DATA_HOME when it is absolute, else
+// ~/.local/share.
+std::string UserDataFolder();
+
 // Where setup installs the textures and the city files unless told otherwise,
 // and where the programs look for them when the settings do not say:
-// $XDG_DATA_HOME (an absolute one; else ~/.local/share) + "/Velmora 3D",
-// without a trailing '/'.
+// UserDataFolder() + "/Velmora 3D", without a trailing '/'.
 std::string DefaultInstallFolder();
 
 // The absolute path of the running program's file; empty when the system

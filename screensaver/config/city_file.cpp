@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "common/installed_files.h"
 #include "common/settings_store.h"
+#include "platform/system/system.h"
 #include "screensaver/app/ui_text.h"
 
 CityList cityList;
@@ -21,15 +22,17 @@ constexpr size_t FIXED_FIELD_BYTES = 14;
 
 bool EnglishTexts() { return uiTextTable.languageOffset == UI_TEXT_ENGLISH; }
 
-// An absent value gives an empty path, unless the default install folder
-// holds the file. The buffer keeps one byte beyond the value's capacity, so a
+// The setting that names the current language's city file.
+const char* CityFileSetting() { return EnglishTexts() ? CITY_FILE_ENGLISH_SETTING : CITY_FILE_RUSSIAN_SETTING; }
+
+// An absent value gives an empty path, unless an install folder holds the
+// file (FindInstalledFile). The buffer keeps one byte beyond the value's capacity, so a
 // value without a terminator still ends in one.
 std::string CityFilePath() {
   char path[PATH_CAPACITY + 1] = {};
-  const char* valueName = EnglishTexts() ? CITY_FILE_ENGLISH_SETTING : CITY_FILE_RUSSIAN_SETTING;
-  ReadSettingBytes(SETTINGS_SUBKEY, valueName, path, PATH_CAPACITY);
+  ReadSettingBytes(SETTINGS_SUBKEY, CityFileSetting(), path, PATH_CAPACITY);
   std::string usable;
-  FindInstalledFile(valueName, path, &usable);
+  FindInstalledFile(CityFileSetting(), path, &usable);
   return usable;
 }
 
@@ -110,8 +113,24 @@ FileReadResult ReadCityFile(const std::string& path, std::string* file) {
 }
 
 // The file's permissions are kept; a new file gets those of one.
+// The user's copy of a city file that a system installation provides:
+// UserDataFolder()/velmora/ and the file's name. Empty for any other file.
+std::string UsersCopyOf(const std::string& path) {
+  for (const std::string& folder : SystemDataFolders()) {
+    if (path.starts_with(folder + "/")) return UserDataFolder() + "/velmora/" + path.substr(path.rfind('/') + 1);
+  }
+  return "";
+}
+
+// Gives the current language's city file, read from `path`, the bytes. A
+// system installation's file is never written: the first change makes the
+// user's copy, which the settings then name.
 bool ReplaceCityFile(const std::string& path, std::string_view bytes) {
-  return ReplaceFile(path, {bytes}, 0644, ReplacedFileMode::KeepExisting) == FileReplaceResult::Replaced;
+  const std::string copy = UsersCopyOf(path);
+  const std::string& target = copy.empty() ? path : copy;
+  if (!copy.empty() && !MakeFolderChain(copy.substr(0, copy.rfind('/')), 0755)) return false;
+  if (ReplaceFile(target, {bytes}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) return false;
+  return copy.empty() || WriteSettingString(SETTINGS_SUBKEY, CityFileSetting(), copy.c_str(), copy.size());
 }
 
 void RemoveListEntry(int position) {

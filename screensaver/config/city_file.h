@@ -69,6 +69,12 @@ const CodePage& CityFileCodePage();
 // stderr. False only when the settings key cannot be ensured; the list is then
 // left as it was.
 bool LoadCityList();
+bool LoadCityList();
+
+// A city file of a system installation (in one of SystemDataFolders()) is
+// never written: adding or removing a place writes the user's copy,
+// UserDataFolder()/velmora/ and the file's name, made from it on the first
+// change, and the settings then name the copy.
 
 // Adds a place at the end of the current language's file, creating the file
 // when it does not exist, and as the next entry of cityList. It follows the
