@@ -104,7 +104,7 @@ void DrawTextLayer(SceneState& scene) {
     FillPanelTexts(skyReport, scene.location, scene.locationDefaulted, texts);
     DrawInfoPanel(scene, texts, now);
   }
-  DrawMakerCaption(scene, MAKER_WEB_SITE);
+  if (scene.showCaption) DrawMakerCaption(scene, MAKER_WEB_SITE);
   glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_COLOR_MATERIAL);

@@ -110,6 +110,9 @@ struct SceneRandom {
 struct SceneState {
   bool previewMode = false;
   bool showStars = true, showPanel = true, showClouds = true, showDayNight = true;
+  // The maker's caption fades in and out over the first seconds on screen; a
+  // still picture (a desktop background) leaves it out.
+  bool showCaption = true;
   char earthTexturePath[SCENE_PATH_SIZE] = "./pictures/earth.bmp";
   char earthPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/earth_small.bmp";
   char cloudTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds.bmp";
