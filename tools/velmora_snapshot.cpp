@@ -7,15 +7,9 @@
 // The scene reads the settings as the screen saver does ($XDG_CONFIG_HOME) and
 // opens relative texture paths from the current folder. Exit status: 0 written,
 // 1 rendering or writing failed (no file is left), 2 malformed options.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -118,42 +112,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-// Writes the PNG beside the target under a temporary name and renames it
-// into place, so that a failure at any point leaves no partial picture.
-bool ReplaceWithPng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
-  std::string temporaryPath = path + ".XXXXXX";
-  const int fd = mkstemp(temporaryPath.data());
-  if (fd < 0) return Fail("cannot create a file beside " + path + ": " + std::strerror(errno));
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // mkstemp's 0600 is for the temporary name only
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    unlink(temporaryPath.c_str());
-    return Fail("cannot write " + temporaryPath + ": " + std::strerror(errno));
-  }
-  std::string reason;
-  bool written = WritePng(file, rgba, width, height, &reason);
-  if (written && (std::fflush(file) != 0 || fsync(fd) != 0)) {
-    written = false;
-    reason = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    reason = std::strerror(errno);
-  }
-  if (written && rename(temporaryPath.c_str(), path.c_str()) != 0) {
-    written = false;
-    reason = std::strerror(errno);
-  }
-  if (!written) {
-    unlink(temporaryPath.c_str());
-    return Fail("cannot write " + path + ": " + reason);
-  }
-  return true;
-}
-
 bool Snapshot(const Options& options) {
   OffscreenOptions host;
   host.width = options.width;
@@ -166,8 +124,8 @@ bool Snapshot(const Options& options) {
   const bool rendered = OpenOffscreenHost(host, &error) && RunOffscreenFrames(options.frames, &error);
   if (rendered && !ReadOffscreenImage(&rgba)) error = "reading the picture back from the GL failed";
   CloseOffscreenHost();
-  if (!error.empty()) return Fail(error);
-  return ReplaceWithPng(options.outPath, rgba, options.width, options.height);
+  if (error.empty()) ReplaceWithPng(options.outPath, rgba, options.width, options.height, &error);
+  return error.empty() || Fail(error);
 }
 
 }  // namespace
