@@ -4,12 +4,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/system/system.h"
+#include "tools/option_errors.h"
 
 namespace {
 
@@ -42,29 +42,8 @@ const option LONG_OPTIONS[] = {
 constexpr time_t FIRST_MOMENT = -12212553600;
 constexpr time_t LAST_MOMENT = 253402300799;
 
-// The argument as printable text between quotes: control bytes become \xNN,
-// so that an argument holding a newline or an escape sequence stays on the
-// error's line, and an empty one still shows.
-std::string Quoted(std::string_view value) {
-  std::string out = "'";
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 bool Fail(std::string* error, const char* what, const char* value) {
-  *error = "velmora-sky: ";
-  *error += what;
-  if (value != nullptr) *error += ": " + Quoted(value);
-  return false;
+  return OptionError("velmora-sky", what, value, error);
 }
 
 // A number in the C locale's notation whatever the process locale, within
@@ -120,26 +99,6 @@ bool ParseValue(int code, const char* value, SkyOptions* options, std::string* e
   }
 }
 
-// What getopt_long refused, '?' or ':', as our message. `argument` is the
-// argument it read last: for a long option the offending one.
-bool Refuse(int code, const char* argument, std::string* error) {
-  if (code == ':') return Fail(error, "missing value after", argument);
-  if (optopt == OPTION_HELP || optopt >= OPTION_AT) return Fail(error, "option takes no value", argument);
-  if (optopt != 0) {
-    // A short option's letter, which may sit inside a group like -xyz.
-    const char letter[] = {'-', static_cast<char>(optopt), '\0'};
-    return Fail(error, "unknown option", letter);
-  }
-  // A name that begins some option's name and was still refused begins more
-  // than one.
-  const std::string_view typed = argument + 2;
-  const std::string_view name = typed.substr(0, typed.find('='));
-  for (const option* o = LONG_OPTIONS; o->name != nullptr && !name.empty(); ++o) {
-    if (std::string_view(o->name).starts_with(name)) return Fail(error, "ambiguous option", argument);
-  }
-  return Fail(error, "unknown option", argument);
-}
-
 }  // namespace
 
 SkyOptionsOutcome ParseSkyOptions(int argc, const char* const* argv, SkyOptions* options, std::string* error) {
@@ -159,7 +118,7 @@ SkyOptionsOutcome ParseSkyOptions(int argc, const char* const* argv, SkyOptions*
       options->json = true;
       continue;
     }
-    const bool good = code == '?' || code == ':' ? Refuse(code, arguments[optind - 1], error)
+    const bool good = code == '?' || code == ':' ? RefusedOption("velmora-sky", code, arguments[optind - 1], LONG_OPTIONS, error)
                                                  : ParseValue(code, optarg, options, error);
     if (!good) return SkyOptionsOutcome::Malformed;
   }
