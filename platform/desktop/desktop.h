@@ -1,0 +1,41 @@
+// The desktop's background: which desktop the session runs, the size of the
+// picture it shows, and making a picture file its background, each desktop
+// through its own interface (GSettings, Plasma's or Xfconf's D-Bus service,
+// or the X root window's pixmap).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Desktop {
+  Gnome,     // GNOME, Ubuntu, Budgie, Unity: org.gnome.desktop.background
+  Cinnamon,  // org.cinnamon.desktop.background
+  Mate,      // org.mate.background
+  Plasma,    // KDE Plasma's shell over D-Bus
+  Xfce,      // xfconf over D-Bus
+  X11,       // any other X session: the root window's pixmap
+};
+
+// The desktop a user names: gnome, cinnamon, mate, kde, xfce or x11, in any
+// case. False for any other name.
+bool DesktopByName(std::string_view name, Desktop* desktop);
+
+// The desktop of the session from XDG_CURRENT_DESKTOP's value, a
+// colon-separated list with the most specific name first, in any case: the
+// first name known decides; none known (or no value, null) gives X11.
+Desktop SessionDesktop(const char* currentDesktop);
+
+// The size a picture wants to fill the desktop of the X display DISPLAY
+// names: the whole root window for X11, whose pixmap covers it; the primary
+// monitor for the others, which fit a picture to each monitor. False, with
+// *error set, when the display cannot be opened.
+bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* error);
+
+// Makes the PNG at `path` (absolute) the desktop's background. X11 puts
+// `rgba` (top-down RGBA8 rows of width x height, the file's pixels) into the
+// root window's pixmap; the others hand the desktop the file. False, with
+// *error set to one line saying what is missing, when the desktop's
+// interface is not there or refuses.
+bool SetDesktopPicture(Desktop desktop, const std::string& path, const std::vector<unsigned char>& rgba, int width,
+                       int height, std::string* error);

@@ -1,0 +1,19 @@
+// Each desktop's way of taking a picture, behind SetDesktopPicture.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+
+// GNOME, Cinnamon and MATE: their background schema's keys in GSettings.
+bool SetGSettingsPicture(Desktop desktop, const std::string& path, std::string* error);
+
+// Plasma: a script for its shell setting every desktop's wallpaper image.
+bool SetPlasmaPicture(const std::string& path, std::string* error);
+
+// XFCE: every last-image property of the xfce4-desktop channel in xfconf.
+bool SetXfcePicture(const std::string& path, std::string* error);
+
+// Any X session: a pixmap of the picture as the root window's background.
+bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, std::string* error);
