@@ -2,6 +2,7 @@
 // its own, its output and error captured, its exit status.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,14 +28,9 @@ inline std::string ReadAllFrom(int fd) {
   return text;
 }
 
-// Runs VELMORA_BIN_DIR/`program` with the arguments, under this process's
-// environment with the "NAME=value" entries of `environment` set over it.
-inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::vector<std::string>& environment = {}) {
-  const std::string path = std::string(VELMORA_BIN_DIR) + "/" + program;
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+// This process's environment with the "NAME=value" entries of `environment`
+// set over it, as a child's envp holds it.
+inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& environment) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     const std::string_view entry = *e;
@@ -44,10 +40,53 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     if (!overridden) envStrings.emplace_back(entry);
   }
   envStrings.insert(envStrings.end(), environment.begin(), environment.end());
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  return envStrings;
+}
 
+// What posix_spawn takes to run VELMORA_BIN_DIR/`program` with the
+// arguments under ChildEnvironment; filled in place, as argv and envp point
+// into the strings beside them.
+struct SpawnCommand {
+  std::string path;
+  std::vector<std::string> envStrings;
+  std::vector<char*> argv, envp;
+};
+
+inline void PrepareSpawn(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, SpawnCommand* command) {
+  command->path = std::string(VELMORA_BIN_DIR) + "/" + program;
+  command->argv = {command->path.data()};
+  for (const std::string& a : args) command->argv.push_back(const_cast<char*>(a.c_str()));
+  command->argv.push_back(nullptr);
+  command->envStrings = ChildEnvironment(environment);
+  for (std::string& e : command->envStrings) command->envp.push_back(e.data());
+  command->envp.push_back(nullptr);
+}
+
+// Starts the program as PrepareSpawn has it, its standard error into the
+// file `errPath`, and gives its process id (-1 when it could not start) for
+// the caller to signal and wait for.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment, const std::string& errPath) {
+  SpawnCommand command;
+  PrepareSpawn(program, args, environment, &command);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, command.path.c_str(), &actions, nullptr, command.argv.data(), command.envp.data()) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs VELMORA_BIN_DIR/`program` with the arguments, under this process's
+// environment with the "NAME=value" entries of `environment` set over it.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& environment = {}) {
+  SpawnCommand command;
+  PrepareSpawn(program, args, environment, &command);
   int outPipe[2], errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
   EXPECT_EQ(pipe(errPipe), 0);
@@ -59,11 +98,12 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   pid_t pid;
   ProcessResult run;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, command.path.c_str(), &actions, nullptr, command.argv.data(), command.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
-  EXPECT_EQ(spawned, 0) << path;
+  EXPECT_EQ(spawned, 0) << command.path;
   if (spawned == 0) {
     run.out = ReadAllFrom(outPipe[0]);  // small outputs: the pipes never fill
     run.err = ReadAllFrom(errPipe[0]);

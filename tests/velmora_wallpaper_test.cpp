@@ -1,0 +1,244 @@
+// velmora-wallpaper as a user runs it, on a GNOME-style desktop whose
+// settings are GSettings' real schemas over the keyfile backend in the
+// test's own configuration folder: the key it sets, the pictures it keeps,
+// its malformed options, and what a SIGTERM leaves behind.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config_home_fixture.h"
+#include "kill_trials.h"
+#include "png_read.h"
+#include "run_program.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "velmora-wallpaper";
+
+class VelmoraWallpaperTest : public ConfigHomeTest {
+ protected:
+  void SetUp() override {
+    ConfigHomeTest::SetUp();
+    cacheFolder_ = configHome_ + "/cache/velmora";
+    environment_ = {"TZ=UTC",
+                    "XDG_CACHE_HOME=" + configHome_ + "/cache",
+                    "GSETTINGS_BACKEND=keyfile",
+                    std::string("GSETTINGS_SCHEMA_DIR=") + VELMORA_GSETTINGS_SCHEMAS,
+                    "XDG_CURRENT_DESKTOP=ubuntu:GNOME",
+                    "DISPLAY="};
+  }
+
+  ProcessResult Wallpaper(const std::vector<std::string>& args) const { return RunProgram(PROGRAM, args, environment_); }
+
+  pid_t StartWallpaper(const std::vector<std::string>& args) const {
+    const pid_t pid = StartProgram(PROGRAM, args, environment_, "/dev/null");
+    EXPECT_GT(pid, 0);
+    return pid;
+  }
+
+  // A GNOME background key as the keyfile backend stored it; empty when unset.
+  std::string GnomeKey(const char* key) const {
+    GKeyFile* file = g_key_file_new();
+    std::string value;
+    const std::string path = configHome_ + "/glib-2.0/settings/keyfile";
+    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+      gchar* text = g_key_file_get_value(file, "org/gnome/desktop/background", key, nullptr);
+      GVariant* parsed = text != nullptr ? g_variant_parse(G_VARIANT_TYPE_STRING, text, nullptr, nullptr, nullptr)
+                                         : nullptr;
+      if (parsed != nullptr) {
+        value = g_variant_get_string(parsed, nullptr);
+        g_variant_unref(parsed);
+      }
+      g_free(text);
+    }
+    g_key_file_free(file);
+    return value;
+  }
+
+  std::vector<std::string> CacheNames() const {
+    std::vector<std::string> names;
+    if (!std::filesystem::exists(cacheFolder_)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(cacheFolder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string cacheFolder_;
+  std::vector<std::string> environment_;
+};
+
+std::string FileUri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string text = uri;
+  g_free(uri);
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += a + " ";
+  return text;
+}
+
+TEST_F(VelmoraWallpaperTest, MalformedOptionsExitWith2AndOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option: '--bogus'"},
+      {{"-x"}, "unknown option: '-x'"},
+      {{"--o"}, "ambiguous option: '--o'"},
+      {{"--once=yes"}, "option takes no value: '--once=yes'"},
+      {{"--every"}, "missing value after: '--every'"},
+      {{"--every", "0"}, "--every wants minutes from 1 to 1440, not: '0'"},
+      {{"--every", "1441"}, "--every wants minutes from 1 to 1440, not: '1441'"},
+      {{"--every=2.5"}, "--every wants minutes from 1 to 1440, not: '2.5'"},
+      {{"--size", "640"}, "--size wants WIDTHxHEIGHT, each 16 to 8192, not: '640'"},
+      {{"--size", "15x480"}, "--size wants WIDTHxHEIGHT, each 16 to 8192, not: '15x480'"},
+      {{"--size", "640x\n480"}, "--size wants WIDTHxHEIGHT, each 16 to 8192, not: '640x\\x0a480'"},
+      {{"--desktop", "windows"}, "--desktop wants gnome, cinnamon, mate, kde, xfce or x11, not: 'windows'"},
+      {{"--out", ""}, "--out wants a file name"},
+      {{"--desktop", "kde", "--out", "a.png"}, "--desktop and --out exclude each other: --out leaves the desktop alone"},
+      {{"--once", "now"}, "unexpected argument: 'now'"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = Wallpaper(c.args);
+    EXPECT_EQ(run.status, 2) << Joined(c.args);
+    EXPECT_EQ(run.out, "") << Joined(c.args);
+    EXPECT_EQ(run.err, "velmora-wallpaper: " + c.problem + "\nTry 'velmora-wallpaper --help'.\n") << Joined(c.args);
+  }
+  EXPECT_TRUE(CacheNames().empty());
+  EXPECT_EQ(GnomeKey("picture-uri"), "");
+}
+
+// Each run names a new file, so that the desktop notices; the cache keeps the
+// picture shown and the one before it.
+TEST_F(VelmoraWallpaperTest, GnomeKeysNameEachNewPictureAndTheLastTwoAreKept) {
+  std::vector<std::string> shown;
+  for (int runs = 1; runs <= 3; ++runs) {
+    const ProcessResult run = Wallpaper({"--once", "--size", "64x48"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string uri = GnomeKey("picture-uri");
+    EXPECT_EQ(GnomeKey("picture-uri-dark"), uri);
+    const std::vector<std::string> names = CacheNames();
+    const auto named = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      return FileUri(cacheFolder_ + "/" + name) == uri;
+    });
+    ASSERT_NE(named, names.end()) << uri;
+    EXPECT_EQ(named->rfind("wallpaper-", 0), 0u) << *named;
+    RgbPicture picture;
+    ASSERT_TRUE(ReadPngPicture(cacheFolder_ + "/" + *named, &picture)) << *named;
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 48);
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), *named) == shown.end()) << *named << " again";
+    shown.push_back(*named);
+    std::vector<std::string> expected(shown.end() - std::min<int>(runs, 2), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << "after run " << runs;
+  }
+}
+
+TEST_F(VelmoraWallpaperTest, ADesktopWhoseSchemaIsMissingIsNamedAndNoPictureStays) {
+  for (const char* desktop : {"cinnamon", "mate"}) {
+    const ProcessResult run = Wallpaper({"--once", "--size", "32x32", "--desktop", desktop});
+    EXPECT_EQ(run.status, 1) << desktop;
+    EXPECT_NE(run.err.find(std::string("velmora-wallpaper: the settings schema org.") + desktop), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("is not installed"), std::string::npos) << run.err;
+    EXPECT_TRUE(CacheNames().empty()) << desktop;
+  }
+}
+
+// SIGTERM at any moment of a run: the picture the key names is whole, and
+// no file under a picture's name is cut short, and no temporary is left.
+TEST_F(VelmoraWallpaperTest, SigtermLeavesNoPartialPictureAndNoTemporary) {
+  std::mt19937 random(20261215);
+  const std::vector<std::string> args = {"--once", "--size", "1280x720"};
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wallpaper(args).status, 0);
+  // The file is written in the second half of a run, after the rendering:
+  // most signals land there.
+  const long whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+                         .count();
+  std::uniform_int_distribution<long> delay(whole / 3, whole);
+  const int trials = KillTrials(12);
+  for (int trial = 0; trial < trials; ++trial) {
+    const pid_t pid = StartWallpaper(args);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (const std::string& name : CacheNames()) {
+      EXPECT_TRUE(name.starts_with("wallpaper-") && name.ends_with(".png")) << "trial " << trial << ": " << name;
+      RgbPicture picture;
+      EXPECT_TRUE(ReadPngPicture(cacheFolder_ + "/" + name, &picture)) << "trial " << trial << ": " << name;
+    }
+  }
+}
+
+// The loop ends at SIGTERM or SIGINT with status 0, while it waits for the
+// next period or while it makes its first picture.
+TEST_F(VelmoraWallpaperTest, TheLoopEndsAtSigtermAndSigint) {
+  const std::string keyFile = configHome_ + "/glib-2.0/settings/keyfile";
+  for (const int signal : {SIGTERM, SIGINT}) {
+    for (const bool waiting : {true, false}) {
+      std::filesystem::remove(keyFile);
+      const pid_t pid = StartWallpaper({"--every", "1", "--size", "64x48"});
+      // Its process making the first picture shows that the loop is running.
+      const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+      const auto running = [&] { return waiting ? !GnomeKey("picture-uri").empty()
+                                                : !ReadWholeFile(children).value_or("").empty(); };
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waiting ? 20 : 1));
+      }
+      if (waiting) {
+        EXPECT_NE(GnomeKey("picture-uri"), "") << "no picture before the deadline";
+      }
+      kill(pid, signal);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << strsignal(signal) << (waiting ? " while waiting" : " at the first picture") << ": status " << status;
+    }
+  }
+}
+
+// The pictures a user gets, with the shipped textures, kept to be looked at.
+TEST_F(VelmoraWallpaperTest, PicturesOfCommonScreenSizesAreKept) {
+  const std::string textures = configHome_ + "/data/Velmora 3D";
+  ASSERT_EQ(RunProgram("velmora-convert-textures", {std::string(VELMORA_SOURCE_DIR) + "/data", textures}).status, 0);
+  std::filesystem::create_directories(VELMORA_ARTIFACT_DIR);
+  for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1280, 1024}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string path = std::string(VELMORA_ARTIFACT_DIR) + "/wallpaper_" + size + ".png";
+    const ProcessResult run = Wallpaper({"--once", "--size", size, "--out", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    RgbPicture picture;
+    ASSERT_TRUE(ReadPngPicture(path, &picture)) << path;
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, height);
+    // The globe in the middle, lit or dark, is not the sky of the corner.
+    const auto pixel = [&](int x, int y) {
+      const unsigned char* p = &picture.rgb[(static_cast<size_t>(y) * width + x) * 3];
+      return std::vector<unsigned char>(p, p + 3);
+    };
+    EXPECT_NE(pixel(width / 2, height / 2), pixel(1, height / 2)) << size;
+  }
+  EXPECT_TRUE(CacheNames().empty());
+}
+
+}  // namespace
