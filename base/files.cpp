@@ -66,14 +66,17 @@ std::string TemporaryNameSuffix(int attempt) {
   return suffix;
 }
 
-// Creates a file of a new name beside `target`, ".<name>.<suffix>", with the
-// permission bits `createMode` less the umask. -1, with errno set, when none
-// can be made.
-int CreateTemporaryBeside(const std::string& target, mode_t createMode, std::string* temporaryPath) {
+// A new name beside `target` for the attempt: ".<name>.<suffix>".
+std::string TemporaryPathBeside(const std::string& target, int attempt) {
   const std::string prefix = FolderPrefix(target);
-  const std::string name = target.substr(prefix.size());
+  return prefix + "." + target.substr(prefix.size()) + "." + TemporaryNameSuffix(attempt);
+}
+
+// Creates a file of a new name beside `target` with the permission bits
+// `createMode` less the umask. -1, with errno set, when none can be made.
+int CreateTemporaryBeside(const std::string& target, mode_t createMode, std::string* temporaryPath) {
   for (int attempt = 0; attempt < MAX_TEMPORARY_NAME_ATTEMPTS; ++attempt) {
-    *temporaryPath = prefix + "." + name + "." + TemporaryNameSuffix(attempt);
+    *temporaryPath = TemporaryPathBeside(target, attempt);
     const int fd = open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -91,10 +94,14 @@ void SyncFolderOf(const std::string& path) {
 }
 
 // Removes the temporary after a failure, keeping the failure's errno.
-FileReplaceResult Abandon(const std::string& temporaryPath, FileReplaceResult result) {
+void RemoveTemporary(const std::string& temporaryPath) {
   const int failure = errno;
   unlink(temporaryPath.c_str());
   errno = failure;
+}
+
+FileReplaceResult Abandon(const std::string& temporaryPath, FileReplaceResult result) {
+  RemoveTemporary(temporaryPath);
   return result;
 }
 
@@ -141,6 +148,23 @@ FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std
   if (rename(temporaryPath.c_str(), target.c_str()) != 0) return Abandon(temporaryPath, FileReplaceResult::NotCreated);
   SyncFolderOf(target);
   return FileReplaceResult::Replaced;
+}
+
+bool ReplaceSymbolicLink(const std::string& path, const std::string& target) {
+  std::string temporaryPath;
+  for (int attempt = 0; attempt < MAX_TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+    temporaryPath = TemporaryPathBeside(path, attempt);
+    if (symlink(target.c_str(), temporaryPath.c_str()) == 0) break;
+    if (errno != EEXIST) return false;
+    temporaryPath.clear();
+  }
+  if (temporaryPath.empty()) return false;
+  if (rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    RemoveTemporary(temporaryPath);
+    return false;
+  }
+  SyncFolderOf(path);
+  return true;
 }
 
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {

@@ -45,6 +45,14 @@ enum class ReplacedFileMode {
 FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
                               ReplacedFileMode rule);
 
+// Makes `path` a symbolic link holding `target` as given (a relative one is
+// read from the link's folder), in one step: a link made beside it takes its
+// name, so a reader finds the old entry or the new link, never none. Whatever
+// had the name, a link or a file, is replaced itself, not what a link there
+// names. False, with errno set and nothing left behind, when no link can be
+// made in the folder or none can take the name (a folder has it).
+bool ReplaceSymbolicLink(const std::string& path, const std::string& target);
+
 enum class FileReadResult {
   Read,
   Missing,     // no file of that name

@@ -297,6 +297,45 @@ TEST_F(FilesTest, FolderChainIsMadeOutermostFirstAndOnlyAFolderCounts) {
   EXPECT_FALSE(MakeFolderChain("", 0700));
 }
 
+std::string LinkTarget(const std::string& path) {
+  char target[4096];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length < 0 ? "(no link)" : std::string(target, static_cast<size_t>(length));
+}
+
+// Whatever has the name, the link takes it, and only the name: a file or a
+// link there is replaced itself, never the file a link named. A folder keeps
+// its name.
+TEST_F(FilesTest, SymbolicLinkReplacesWhatHasItsNameButNotAFolder) {
+  WriteFile(PathOf("named"), "kept");
+  struct Case {
+    const char* before;  // what has the name first
+    const char* target;
+  };
+  const Case cases[] = {{"nothing", "named"}, {"a link", "../elsewhere/named"}, {"a file", "/absolute/named"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string path = PathOf("link");
+    if (std::string(c.before) == "a link") {
+      ASSERT_EQ(symlink("named", path.c_str()), 0);
+    } else if (std::string(c.before) == "a file") {
+      WriteFile(path, "a file");
+    }
+    ASSERT_TRUE(ReplaceSymbolicLink(path, c.target));
+    EXPECT_TRUE(IsLink(path));
+    EXPECT_EQ(LinkTarget(path), c.target);
+    EXPECT_EQ(ReadWholeFile(PathOf("named")), "kept");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"link", "named"}));
+    std::filesystem::remove(path);
+  }
+
+  std::filesystem::create_directories(PathOf("folder/inside"));
+  EXPECT_FALSE(ReplaceSymbolicLink(PathOf("folder"), "named"));
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("folder/inside")));
+  EXPECT_FALSE(ReplaceSymbolicLink(PathOf("missing/link"), "named"));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"folder", "folder/inside", "named"})) << "no link left behind";
+}
+
 void Interrupt(int) {}
 
 // A pipe takes a little at a time while a timer keeps interrupting the
