@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -110,16 +109,8 @@ bool MoveDamagedFileAside(const std::string& filePath) {
 }  // namespace
 
 std::string RegistryFilePath() {
-  const char* configHome = getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (configHome != nullptr && configHome[0] == '/') {
-    folder = configHome;
-  } else {
-    std::string home = HomeFolder();
-    if (home.empty()) return "";
-    folder = home + "/.config";
-  }
-  return folder + "/velmora/registry.reg";
+  const std::string folder = UserConfigFolder();
+  return folder.empty() ? "" : folder + "/velmora/registry.reg";
 }
 
 bool RegistryKeyExists(const char* path) {

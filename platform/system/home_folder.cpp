@@ -19,6 +19,13 @@ std::string UserDataFolder() {
   return HomeFolder() + "/.local/share";
 }
 
+std::string UserConfigFolder() {
+  const char* configHome = getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') return configHome;
+  const std::string home = HomeFolder();
+  return home.empty() ? "" : home + "/.config";
+}
+
 std::string DefaultInstallFolder() { return UserDataFolder() + "/Velmora 3D"; }
 
 std::string RunningProgramPath() {

@@ -48,6 +48,10 @@ std::string HomeFolder();
 // ~/.local/share.
 std::string UserDataFolder();
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is absolute, else
+// ~/.config; empty when it is not absolute and no home folder is known.
+std::string UserConfigFolder();
+
 // Where setup installs the textures and the city files unless told otherwise,
 // and where the programs look for them when the settings do not say:
 // UserDataFolder() + "/Velmora 3D", without a trailing '/'.
