@@ -66,8 +66,6 @@ bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
   if (!EnsureDirectory(state->installFolder)) return false;
   const int count = PayloadFileCount();
   if (count <= 0) return true;
-  const int step = (100 + count - 1) / count;
-  int progress = 0;
   for (int i = 0; i < count; ++i) {
     PauseBeforeFile();
     const std::span<const unsigned char> bytes = FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + i);
@@ -89,15 +87,17 @@ bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
     // The installer's own files get their mode whatever an older copy had: a
     // program left without its execute bits would never run.
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const FileReplaceResult result = ReplaceFile(destination, {content}, i == 0 ? 0755 : 0644, ReplacedFileMode::Set);
+    const mode_t mode = IsPayloadProgram(i) ? 0755 : 0644;
+    const FileReplaceResult result = ReplaceFile(destination, {content}, mode, ReplacedFileMode::Set);
     if (result == FileReplaceResult::NotCreated) {
       ReportFileNotCreated(progressDialog, name);
       return false;
     }
     if (result == FileReplaceResult::NotWritten) return false;
 
-    progress += step;
-    SetProgressPosition(progressDialog, PROGRESS_BAR, progress);
+    // The share of the files written so far, which reaches the whole with
+    // the last file for any count.
+    SetProgressPosition(progressDialog, PROGRESS_BAR, (i + 1) * 100 / count);
   }
   return true;
 }

@@ -22,8 +22,8 @@ std::string SystemProgramDirectory();
 
 // Writes every payload file in turn, each replacing any file of its name as a
 // whole (a symbolic link in its place stays, and the file it names is
-// replaced); the program gets mode 0755, the others 0644. Sets the dialog's
-// progress bar (PROGRESS_BAR) after each file and keeps the program's path in
+// replaced); the programs get mode 0755, the others 0644. Sets the dialog's
+// progress bar (PROGRESS_BAR) after each file and keeps the screen saver's path in
 // state->screenSaverPath. False, leaving the files written so far, when the
 // install folder cannot be made (no message), a file cannot be created there
 // (a "Can't write file NAME" box owned by the dialog) or not written whole (no

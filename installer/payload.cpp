@@ -13,6 +13,7 @@ extern const unsigned char velmora_payload_6_start[], velmora_payload_6_end[];
 extern const unsigned char velmora_payload_7_start[], velmora_payload_7_end[];
 extern const unsigned char velmora_payload_8_start[], velmora_payload_8_end[];
 extern const unsigned char velmora_payload_9_start[], velmora_payload_9_end[];
+extern const unsigned char velmora_payload_10_start[], velmora_payload_10_end[];
 }
 
 namespace {
@@ -21,19 +22,21 @@ struct PayloadFile {
   const char* name;
   const unsigned char* start;
   const unsigned char* end;
+  bool program;
 };
 
 const PayloadFile PAYLOAD_FILES[] = {
-    {"Velmora.scr", velmora_payload_0_start, velmora_payload_0_end},
-    {"town_en", velmora_payload_1_start, velmora_payload_1_end},
-    {"town_ru", velmora_payload_2_start, velmora_payload_2_end},
-    {"earth.jpg", velmora_payload_3_start, velmora_payload_3_end},
-    {"clouds.jpg", velmora_payload_4_start, velmora_payload_4_end},
-    {"earth_small.jpg", velmora_payload_5_start, velmora_payload_5_end},
-    {"clouds_small.jpg", velmora_payload_6_start, velmora_payload_6_end},
-    {"readme.txt", velmora_payload_7_start, velmora_payload_7_end},
-    {"readme_ru.txt", velmora_payload_8_start, velmora_payload_8_end},
-    {"license.txt", velmora_payload_9_start, velmora_payload_9_end},
+    {"Velmora.scr", velmora_payload_0_start, velmora_payload_0_end, true},
+    {"town_en", velmora_payload_1_start, velmora_payload_1_end, false},
+    {"town_ru", velmora_payload_2_start, velmora_payload_2_end, false},
+    {"earth.jpg", velmora_payload_3_start, velmora_payload_3_end, false},
+    {"clouds.jpg", velmora_payload_4_start, velmora_payload_4_end, false},
+    {"earth_small.jpg", velmora_payload_5_start, velmora_payload_5_end, false},
+    {"clouds_small.jpg", velmora_payload_6_start, velmora_payload_6_end, false},
+    {"readme.txt", velmora_payload_7_start, velmora_payload_7_end, false},
+    {"readme_ru.txt", velmora_payload_8_start, velmora_payload_8_end, false},
+    {"license.txt", velmora_payload_9_start, velmora_payload_9_end, false},
+    {WALLPAPER_PROGRAM_NAME, velmora_payload_10_start, velmora_payload_10_end, true},
 };
 
 constexpr int PAYLOAD_FILE_COUNT = sizeof PAYLOAD_FILES / sizeof PAYLOAD_FILES[0];
@@ -45,6 +48,8 @@ std::span<const unsigned char> FindPayloadResource(int id) {
   if (index < 0 || index >= PAYLOAD_FILE_COUNT) return {};
   return {PAYLOAD_FILES[index].start, PAYLOAD_FILES[index].end};
 }
+
+bool IsPayloadProgram(int index) { return index >= 0 && index < PAYLOAD_FILE_COUNT && PAYLOAD_FILES[index].program; }
 
 bool LoadInstallerString(int id, std::string* text) {
   if (id == PAYLOAD_COUNT_STRING_ID) {

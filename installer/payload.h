@@ -13,8 +13,15 @@ inline constexpr int PAYLOAD_COUNT_STRING_ID = 104;
 inline constexpr int PAYLOAD_FIRST_RESOURCE_ID = 144;
 inline constexpr int PAYLOAD_FIRST_NAME_STRING_ID = 200;
 
+// The payload's program that sets the desktop background, in the install
+// folder.
+inline constexpr char WALLPAPER_PROGRAM_NAME[] = "velmora-wallpaper";
+
 // The bytes of the payload resource with that id; empty when there is none.
 std::span<const unsigned char> FindPayloadResource(int id);
+
+// Whether payload file `index` is a program, which must be executable.
+bool IsPayloadProgram(int index);
 
 // Replaces *text with the string of that id. False, with *text untouched, when
 // there is none.

@@ -83,11 +83,15 @@ class ExtractPayloadTest : public TemporaryHomeTest {
 
 // Over an earlier installation: the program and a city file the user edited
 // are replaced with the shipped ones, and nothing but the payload is left.
+// The programs are executable, the screen saver in the user's program folder
+// and velmora-wallpaper beside the data it draws.
 TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   ASSERT_TRUE(EnsureDirectory(state_.installFolder));
   ASSERT_TRUE(EnsureDirectory(ProgramFolder()));
   WriteFile(ProgramFolder() + "Velmora.scr", "an older program");
   WriteFile(state_.installFolder + "town_en", "an edited city list");
+  WriteFile(state_.installFolder + "velmora-wallpaper", "an older program");
+  chmod((state_.installFolder + "velmora-wallpaper").c_str(), 0600);
 
   ASSERT_TRUE(ExtractPayload(dialog_, &state_));
 
@@ -96,14 +100,16 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   EXPECT_EQ(PermissionBits(state_.screenSaverPath), 0755u);
   EXPECT_EQ(FolderListing(ProgramFolder()), std::set<std::string>{"Velmora.scr"});
   std::set<std::string> installed;
-  for (int i = 1; i < 10; ++i) {
+  for (int i = 1; i < 11; ++i) {
     const std::string path = state_.installFolder + PayloadName(i);
     EXPECT_TRUE(ReadWholeFile(path) == PayloadBytes(i)) << path;
-    EXPECT_EQ(PermissionBits(path), 0644u) << path;
+    EXPECT_EQ(PermissionBits(path), PayloadName(i) == "velmora-wallpaper" ? 0755u : 0644u) << path;
     installed.insert(PayloadName(i));
   }
   EXPECT_EQ(FolderListing(state_.installFolder), installed);
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(installed.count("velmora-wallpaper"), 1u);
+  // Eleven files: the bar ends full, not beyond.
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
   EXPECT_TRUE(script_.messageBoxes.empty());
 }
 
@@ -125,7 +131,7 @@ TEST_F(ExtractPayloadTest, FileThatCannotBeCreatedIsReportedByName) {
   } cases[] = {
       {INSTALLER_ENGLISH, "", "Can't write file Velmora.scr", {}},
       {INSTALLER_RUSSIAN, "", "Невозможно записать файл Velmora.scr", {}},
-      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {10, 20}},
+      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {9, 18}},
   };
   for (const Case& test : cases) {
     std::filesystem::remove_all(home_ + "/.local");

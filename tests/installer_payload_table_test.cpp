@@ -12,9 +12,10 @@
 namespace {
 
 const char* const PAYLOAD_NAMES[] = {
-    "Velmora.scr", "town_en",   "town_ru",    "earth.jpg",     "clouds.jpg",
-    "earth_small.jpg", "clouds_small.jpg", "readme.txt", "readme_ru.txt", "license.txt",
+    "Velmora.scr",      "town_en",    "town_ru",       "earth.jpg",   "clouds.jpg",        "earth_small.jpg",
+    "clouds_small.jpg", "readme.txt", "readme_ru.txt", "license.txt", "velmora-wallpaper",
 };
+constexpr int PAYLOAD_COUNT = sizeof PAYLOAD_NAMES / sizeof PAYLOAD_NAMES[0];
 
 std::string_view PayloadText(int index) {
   const std::span<const unsigned char> bytes = FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + index);
@@ -25,20 +26,20 @@ std::string DataFile(const std::string& name) {
   return ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name).value_or("(missing)");
 }
 
-TEST(InstallerPayloadTest, TenFilesInTheTablesOrderWithTheirCountAndNames) {
+TEST(InstallerPayloadTest, ElevenFilesInTheTablesOrderWithTheirCountAndNames) {
   std::string text = "untouched";
   ASSERT_TRUE(LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text));
-  EXPECT_EQ(text, "10");
-  for (int i = 0; i < 10; ++i) {
+  EXPECT_EQ(text, std::to_string(PAYLOAD_COUNT));
+  for (int i = 0; i < PAYLOAD_COUNT; ++i) {
     ASSERT_TRUE(LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + i, &text)) << i;
     EXPECT_EQ(text, PAYLOAD_NAMES[i]);
     EXPECT_FALSE(FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + i).empty()) << i;
   }
-  for (const int missing : {PAYLOAD_FIRST_RESOURCE_ID - 1, PAYLOAD_FIRST_RESOURCE_ID + 10}) {
+  for (const int missing : {PAYLOAD_FIRST_RESOURCE_ID - 1, PAYLOAD_FIRST_RESOURCE_ID + PAYLOAD_COUNT}) {
     EXPECT_TRUE(FindPayloadResource(missing).empty()) << missing;
   }
   text = "untouched";
-  for (const int missing : {PAYLOAD_FIRST_NAME_STRING_ID - 1, PAYLOAD_FIRST_NAME_STRING_ID + 10, 103, 105}) {
+  for (const int missing : {PAYLOAD_FIRST_NAME_STRING_ID - 1, PAYLOAD_FIRST_NAME_STRING_ID + PAYLOAD_COUNT, 103, 105}) {
     EXPECT_FALSE(LoadInstallerString(missing, &text)) << missing;
   }
   EXPECT_EQ(text, "untouched");
@@ -48,10 +49,8 @@ TEST(InstallerPayloadTest, DataFilesAreCarriedByteForByte) {
   for (int i = 1; i <= 6; ++i) EXPECT_TRUE(PayloadText(i) == DataFile(PAYLOAD_NAMES[i])) << PAYLOAD_NAMES[i];
 }
 
-// The program as shipped: a 64-bit ELF executable without its symbol table
-// and debugging sections, which users have no use for.
-TEST(InstallerPayloadTest, ProgramIsAStrippedElfExecutable) {
-  const std::string_view program = PayloadText(0);
+// A 64-bit ELF executable without its symbol table and debugging sections.
+void ExpectStrippedElfExecutable(std::string_view program) {
   ASSERT_GT(program.size(), sizeof(Elf64_Ehdr));
   Elf64_Ehdr header;
   memcpy(&header, program.data(), sizeof header);
@@ -74,6 +73,15 @@ TEST(InstallerPayloadTest, ProgramIsAStrippedElfExecutable) {
     sectionsSeen += name == ".text" || name == ".rodata";
   }
   EXPECT_EQ(sectionsSeen, 2);
+}
+
+// The programs as shipped: 64-bit ELF executables without their symbol
+// tables and debugging sections, which users have no use for.
+TEST(InstallerPayloadTest, ProgramsAreStrippedElfExecutables) {
+  for (const int index : {0, 10}) {
+    SCOPED_TRACE(PAYLOAD_NAMES[index]);
+    ExpectStrippedElfExecutable(PayloadText(index));
+  }
 }
 
 // The texts are installed as Linux users read them: the UTF-8 sources in

@@ -89,7 +89,7 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
   const std::string folder = home_ + "/Velmora 3D/";
   const ProcessResult result = Install(home_ + "/Velmora 3D", "en");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("Copying of files\n  10%\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Copying of files\n  9%\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("100%\nUnpacking of pictures...\nSetup is complete\n"), std::string::npos) << result.out;
 
   struct stat program {};

@@ -41,7 +41,8 @@ DEFAULT_FOLDER_NAME = "Velmora 3D"
 
 TEXTURES = ["earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp"]
 CITY_FILES = ["town_en", "town_ru"]
-INSTALLED_FILES = set(TEXTURES + CITY_FILES + ["readme.txt", "readme_ru.txt", "license.txt"])
+WALLPAPER_PROGRAM = "velmora-wallpaper"
+INSTALLED_FILES = set(TEXTURES + CITY_FILES + ["readme.txt", "readme_ru.txt", "license.txt", WALLPAPER_PROGRAM])
 # The settings that name installed files, and the files they name.
 PATH_SETTINGS = dict(zip(["textures00", "textures01", "textures02", "textures03", "places00", "places01"],
                          TEXTURES + CITY_FILES))
@@ -239,6 +240,8 @@ class Run:
         check(os.path.isfile(home.program) and os.stat(home.program).st_mode & stat.S_IXUSR,
               f"{home.program} is missing or not executable")
         check(open(home.program, "rb").read(4) == b"\x7fELF", f"{home.program} is not a program")
+        wallpaper_program = os.path.join(folder, WALLPAPER_PROGRAM)
+        check(os.stat(wallpaper_program).st_mode & 0o777 == 0o755, f"{wallpaper_program} is not executable")
 
         settings = read_settings(home.settings)
         for name, file_name in PATH_SETTINGS.items():

@@ -220,8 +220,8 @@ TEST_F(WizardTest, CancelAsksAndOnlyOkEndsTheProgram) {
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "nothing is written before Install";
 }
 
-// The whole sequence, timer by timer: settings, copying with the bar's ten
-// steps, then the worker's conversion with the bar running round, then the
+// The whole sequence, timer by timer: settings, copying with the bar's
+// eleven steps, then the worker's conversion with the bar running round, then the
 // final message.
 TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) {
   const std::string folder = home_ + "/Velmora 3D/";
@@ -234,7 +234,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
 
   ClearMemoryDialogCalls(dialog_);
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
   EXPECT_TRUE(run_.state.extractionSucceeded);
   EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
   ASSERT_TRUE(IsTimerRunning(dialog_, TIMER_START_CONVERSION, &period));
