@@ -32,18 +32,18 @@ int PayloadFileCount() {
   return count;
 }
 
-// The box for a file that cannot be created: its name, not its path, because
-// the user chose the folder and the name is what tells the files apart.
-void ReportFileNotCreated(Dialog* progressDialog, const std::string& name) {
+}  // namespace
+
+// The file's name, not its path, because the user chose the folder and the
+// name is what tells the files apart.
+void ReportFileNotCreated(Dialog* dialog, const std::string& name) {
   MessageBoxRequest request;
   request.text = std::string(GetInstallerText(INSTALLER_TEXT_CANNOT_WRITE_FILE)) + " " + name;
   request.caption = INSTALLER_MESSAGE_CAPTION;
   request.icon = MessageIcon::None;
   request.buttons = MessageButtons::Ok;
-  ShowMessageBox(progressDialog, request);
+  ShowMessageBox(dialog, request);
 }
-
-}  // namespace
 
 bool EnsureDirectory(const std::string& folder) {
   if (folder.size() > MAX_FOLDER_PATH_LENGTH) {

@@ -20,6 +20,10 @@ bool EnsureDirectory(const std::string& folder);
 // a trailing '/'. Empty when no home folder is known.
 std::string SystemProgramDirectory();
 
+// The box for a file that cannot be created, owned by the dialog: "Can't
+// write file NAME" in the installer's language.
+void ReportFileNotCreated(Dialog* dialog, const std::string& name);
+
 // Writes every payload file in turn, each replacing any file of its name as a
 // whole (a symbolic link in its place stays, and the file it names is
 // replaced); the programs get mode 0755, the others 0644. Sets the dialog's

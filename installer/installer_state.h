@@ -20,4 +20,7 @@ struct InstallerState {
   // Whether the hand-over opens the screen-saver settings at the end; an
   // unattended installation never opens a window.
   bool openScreenSaverSettings = true;
+  // Whether velmora-wallpaper renews the desktop's background from the
+  // user's systemd timer once the installation is complete.
+  bool useAsWallpaper = false;
 };

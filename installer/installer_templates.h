@@ -1,5 +1,6 @@
 // The installer's two dialogs as data: the main dialog, where the user picks
-// the language and the folder, and the progress dialog that follows.
+// the language, the folder and whether the desktop background follows, and the
+// progress dialog that follows.
 #pragma once
 
 #include <span>
@@ -20,6 +21,7 @@ inline constexpr int MAIN_VERSION_LABEL = 1016;
 inline constexpr int MAIN_LANGUAGE_LABEL = 1017;
 inline constexpr int MAIN_LANGUAGE_LIST = 1018;
 inline constexpr int MAIN_PICTURE = 1019;
+inline constexpr int MAIN_WALLPAPER_CHECK = 1020;
 
 // Progress dialog controls.
 inline constexpr int PROGRESS_CANCEL_BUTTON = kCommandCancel;

@@ -57,6 +57,12 @@ constexpr InstallerTextRow INSTALLER_TEXT_ROWS[] = {
      "Слишком длинный путь к каталогу.\n\rВыберите более короткий."_cp1251},
     {INSTALLER_TEXT_FOLDER_MISSING, "Please choose the folder to install into."_cp1251,
      "Выберите каталог для установки."_cp1251},
+    {INSTALLER_TEXT_WALLPAPER, "Also use as desktop background"_cp1251,
+     "Также сделать фоном рабочего стола"_cp1251},
+    {INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER,
+     "The desktop background cannot be renewed from a folder\n\rwhose path holds quotes or backslashes."_cp1251,
+     "Фон рабочего стола нельзя обновлять из каталога,\n\r"
+     "в пути к которому есть кавычки или обратная косая черта."_cp1251},
 };
 
 }  // namespace

@@ -27,6 +27,8 @@ enum InstallerTextKey : int {
   INSTALLER_TEXT_SETUP_COMPLETE = 22,
   INSTALLER_TEXT_FOLDER_TOO_LONG = 23,      // a typed folder the folder creation cannot take
   INSTALLER_TEXT_FOLDER_MISSING = 24,       // the folder field is empty
+  INSTALLER_TEXT_WALLPAPER = 25,            // the check box for the desktop background
+  INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER = 26,  // a folder whose path systemd cannot start a program from
 };
 
 inline constexpr int INSTALLER_TEXT_KEY_COUNT = 100;

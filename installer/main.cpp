@@ -18,8 +18,10 @@ constexpr int EXIT_USAGE = 2;
 void PrintUsage(FILE* stream) {
   std::fprintf(stream,
                "usage: setup_velmora                 install through the setup dialogs\n"
-               "       setup_velmora --unattended --folder DIR [--language en|ru]\n"
-               "                                     install into DIR without dialogs\n");
+               "       setup_velmora --unattended --folder DIR [--language en|ru] [--wallpaper]\n"
+               "                                     install into DIR without dialogs; with\n"
+               "                                     --wallpaper also renew the desktop background\n"
+               "                                     every 10 minutes from a systemd user timer\n");
 }
 
 struct Options {
@@ -27,6 +29,7 @@ struct Options {
   bool help = false;
   std::string folder;
   bool folderGiven = false;
+  bool wallpaper = false;
   InstallerLanguage language = INSTALLER_ENGLISH;
 };
 
@@ -39,6 +42,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->unattended = true;
     } else if (std::strcmp(option, "--help") == 0) {
       options->help = true;
+    } else if (std::strcmp(option, "--wallpaper") == 0) {
+      options->wallpaper = true;
     } else if (std::strcmp(option, "--folder") == 0 && value != nullptr && value[0] != '\0') {
       options->folder = value;
       options->folderGiven = true;
@@ -56,6 +61,11 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     std::fprintf(stderr, "setup_velmora: --unattended and --folder go together\n");
     return false;
   }
+  // The dialogs ask for it with a check box of their own.
+  if (options->wallpaper && !options->unattended) {
+    std::fprintf(stderr, "setup_velmora: --wallpaper goes with --unattended\n");
+    return false;
+  }
   return true;
 }
 
@@ -71,7 +81,7 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (options.unattended) return RunUnattendedInstall(options.folder, options.language) ? 0 : 1;
+  if (options.unattended) return RunUnattendedInstall(options.folder, options.language, options.wallpaper) ? 0 : 1;
 
   if (!InitGtkDialogs(&argc, &argv)) {
     std::fprintf(stderr, "setup_velmora: no display; use --unattended --folder DIR to install without one\n");

@@ -9,6 +9,8 @@
 #include "installer/install_folder.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
+#include "installer/payload.h"
+#include "installer/wallpaper_units.h"
 #include "installer/wizard.h"
 #include "platform/dialogs/dialog_memory.h"
 #include "platform/registry/registry.h"
@@ -43,7 +45,7 @@ void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
 
 }  // namespace
 
-bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language) {
+bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language, bool useAsWallpaper) {
   std::string folder;
   if (!AbsoluteInstallFolder(typedFolder, &folder)) {
     std::fprintf(stderr, "setup_velmora: cannot tell where the folder \"%s\" is\n", typedFolder.c_str());
@@ -53,10 +55,18 @@ bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage lang
     std::fprintf(stderr, "setup_velmora: the folder path is longer than %zu characters\n", MAX_TYPED_FOLDER_LENGTH);
     return false;
   }
+  if (useAsWallpaper && !SystemdTakesProgramPath(folder + WALLPAPER_PROGRAM_NAME)) {
+    std::fprintf(stderr,
+                 "setup_velmora: systemd cannot start a program in \"%s\": its path holds quotes, backslashes, "
+                 "control characters or bytes that are not UTF-8; choose another folder for --wallpaper\n",
+                 folder.c_str());
+    return false;
+  }
   InstallerRun run;
   run.state.language = language;
   run.state.openScreenSaverSettings = false;
   run.state.installFolder = folder;
+  run.state.useAsWallpaper = useAsWallpaper;
   BuildInstallerTextTable();
   SelectInstallerTextLanguage(language);
   SetCrtLocale(language == INSTALLER_RUSSIAN ? "Russian" : "English");

@@ -7,7 +7,8 @@
 #include "installer/installer_state.h"
 
 // Installs into `folder` (made absolute as AbsoluteInstallFolder does; an
-// empty one is refused) in `language`, printing the progress texts and the
+// empty one is refused) in `language`, and with `useAsWallpaper` sets up the
+// desktop background's systemd units, printing the progress texts and the
 // final message on stdout and problems on stderr. True only when the
 // installation is complete.
-bool RunUnattendedInstall(const std::string& folder, InstallerLanguage language);
+bool RunUnattendedInstall(const std::string& folder, InstallerLanguage language, bool useAsWallpaper);

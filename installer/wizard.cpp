@@ -9,8 +9,10 @@
 #include "installer/installer_templates.h"
 #include "installer/install_folder.h"
 #include "installer/installer_text.h"
+#include "installer/payload.h"
 #include "installer/registration.h"
 #include "installer/texture_convert.h"
+#include "installer/wallpaper_units.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -70,6 +72,7 @@ void ApplyLanguage(Dialog* dialog, InstallerRun* run) {
   SetItemInstallerText(dialog, MAIN_FOLDER_LABEL, INSTALLER_TEXT_FOLDER_LABEL);
   SetItemInstallerText(dialog, MAIN_VERSION_LABEL, INSTALLER_TEXT_VERSION);
   SetItemInstallerText(dialog, MAIN_LANGUAGE_LABEL, INSTALLER_TEXT_LANGUAGE);
+  SetItemInstallerText(dialog, MAIN_WALLPAPER_CHECK, INSTALLER_TEXT_WALLPAPER);
   run->welcomeText = GetInstallerText(INSTALLER_TEXT_WELCOME);
   InvalidateDialog(dialog);
 }
@@ -85,6 +88,7 @@ void InitMainDialog(Dialog* dialog, void* context) {
   SetCrtLocale(CrtLocaleNameForLocaleId(localeId));
   ApplyLanguage(dialog, run);
   SetItemText(dialog, MAIN_FOLDER_FIELD, DefaultInstallFolder());
+  SetCheck(dialog, MAIN_WALLPAPER_CHECK, run->state.useAsWallpaper);
 }
 
 // The two lines of the Russian welcome start higher, so that both stay
@@ -118,7 +122,13 @@ void Install(Dialog* dialog, InstallerRun* run) {
     ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_TOO_LONG, MessageIcon::Warning);
     return;
   }
+  const bool useAsWallpaper = IsChecked(dialog, MAIN_WALLPAPER_CHECK);
+  if (useAsWallpaper && !SystemdTakesProgramPath(folder + WALLPAPER_PROGRAM_NAME)) {
+    ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER, MessageIcon::Warning);
+    return;
+  }
   run->state.installFolder = folder;
+  run->state.useAsWallpaper = useAsWallpaper;
   ShowDialog(dialog, false);
   EndDialog(dialog, MAIN_INSTALL_BUTTON);
 }
@@ -153,10 +163,22 @@ void OnMainCommand(Dialog* dialog, void* context, int controlId, DialogNotificat
 
 // ---------------------------------------------------------------- progress dialog
 
+// Only a complete installation has the program and the textures it draws
+// with in place for the background's timer to start.
+bool SetUpWallpaper(Dialog* dialog, const InstallerState& state) {
+  std::string failedName;
+  if (WriteWallpaperUnits(state.installFolder + WALLPAPER_PROGRAM_NAME, &failedName)) return true;
+  ReportFileNotCreated(dialog, failedName);
+  return false;
+}
+
 void EndInstallation(Dialog* dialog, InstallerRun* run) {
-  const bool complete = run->state.extractionSucceeded && run->allTexturesConverted;
+  bool complete = run->state.extractionSucceeded && run->allTexturesConverted;
   if (complete) {
     HandOverToXScreenSaver(run->state);
+    complete = !run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state);
+  }
+  if (complete) {
     run->outcome = InstallerOutcome::Complete;
     ShowInstallerMessage(dialog, INSTALLER_TEXT_SETUP_COMPLETE, MessageIcon::Information);
   } else {

@@ -1,7 +1,9 @@
 // The installer's two dialogs: the main dialog, where the user picks the
-// language and the folder, and the progress dialog, which writes the settings,
-// extracts the payload, has a worker thread convert the textures and ends
-// with the hand-over and the final message. The same handlers run on the
+// language, the folder and whether Velmora also becomes the desktop
+// background, and the progress dialog, which writes the settings, extracts the
+// payload, has a worker thread convert the textures and ends with the
+// hand-over, the background's systemd units when chosen, and the final
+// message. The same handlers run on the
 // desktop and, for an unattended installation, on the backend without a
 // display.
 #pragma once

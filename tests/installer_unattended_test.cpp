@@ -79,8 +79,11 @@ std::vector<std::string> ValueLines(const std::string& settings) {
 
 class UnattendedInstallTest : public TemporaryHomeTest {
  protected:
-  ProcessResult Install(const std::string& folder, const char* language) {
-    return RunProgram("setup_velmora", {"--unattended", "--folder", folder, "--language", language});
+  ProcessResult Install(const std::string& folder, const char* language, const std::vector<std::string>& more = {},
+                        const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> args = {"--unattended", "--folder", folder, "--language", language};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram("setup_velmora", args, environment);
   }
   std::string SettingsText() const { return ReadWholeFile(home_ + "/.config/velmora/registry.reg").value_or(""); }
 };
@@ -133,6 +136,70 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
   const std::string entries = ReadWholeFile(home_ + "/.xscreensaver").value_or("");
   EXPECT_NE(entries.find("GL: \"Velmora\"  " + home_ + "/.local/bin/Velmora.scr --root"), std::string::npos)
       << entries;
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.config/systemd")) << "no background unless asked for";
+}
+
+// --wallpaper: velmora-wallpaper beside the data it draws, and its timer
+// enabled where the user's configuration lives, as the settings are. A later
+// installation without it leaves the units as the user keeps them.
+TEST_F(UnattendedInstallTest, WallpaperEnablesTheTimerForTheInstalledProgram) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> environment;
+    std::string configHome;
+  };
+  const Case cases[] = {
+      {"XDG_CONFIG_HOME unset", {}, home_ + "/.config"},
+      {"XDG_CONFIG_HOME set", {"XDG_CONFIG_HOME=" + home_ + "/my config"}, home_ + "/my config"},
+  };
+  const std::string folder = home_ + "/.local/share/Velmora 3D/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProcessResult result = Install("~/.local/share/Velmora 3D", "en", {"--wallpaper"}, c.environment);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Setup is complete\n"), std::string::npos) << result.out;
+
+    struct stat program {};
+    ASSERT_EQ(stat((folder + "velmora-wallpaper").c_str(), &program), 0);
+    EXPECT_EQ(program.st_mode & 0777, 0755u);
+    const std::string units = c.configHome + "/systemd/user/";
+    const std::string service = ReadWholeFile(units + "velmora-wallpaper.service").value_or("");
+    EXPECT_NE(service.find("\nExecStart=\"" + folder + "velmora-wallpaper\" --once\n"), std::string::npos) << service;
+    EXPECT_NE(ReadWholeFile(units + "velmora-wallpaper.timer").value_or("").find("\nWantedBy=timers.target\n"),
+              std::string::npos);
+    EXPECT_EQ(std::filesystem::read_symlink(units + "timers.target.wants/velmora-wallpaper.timer"),
+              "../velmora-wallpaper.timer");
+    EXPECT_TRUE(std::filesystem::is_regular_file(c.configHome + "/velmora/registry.reg"));
+
+    const std::string edited = "[Service]\nExecStart=/usr/local/bin/my-own --once\n";
+    { std::ofstream(units + "velmora-wallpaper.service") << edited; }
+    ASSERT_EQ(Install(folder, "en", {}, c.environment).status, 0);
+    EXPECT_EQ(ReadWholeFile(units + "velmora-wallpaper.service"), edited);
+    EXPECT_TRUE(std::filesystem::is_symlink(units + "timers.target.wants/velmora-wallpaper.timer"));
+  }
+}
+
+// A folder systemd cannot start the program from is refused before anything
+// is installed; units that cannot be written leave the installation
+// incomplete, after the screen saver was handed over.
+TEST_F(UnattendedInstallTest, WallpaperFailuresAreSaid) {
+  const ProcessResult quoted = Install(home_ + "/\"Velmora\"", "en", {"--wallpaper"});
+  EXPECT_EQ(quoted.status, 1);
+  EXPECT_NE(quoted.err.find("choose another folder for --wallpaper"), std::string::npos) << quoted.err;
+  EXPECT_EQ(quoted.out, "");
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.config"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/\"Velmora\""));
+
+  std::filesystem::create_directories(home_ + "/.config");
+  { std::ofstream(home_ + "/.config/systemd") << "in the way"; }
+  const ProcessResult blocked = Install(home_ + "/Velmora", "ru", {"--wallpaper"});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.out.find("Невозможно записать файл velmora-wallpaper.service\n"
+                             "Установка программы не была завершена\n"),
+            std::string::npos)
+      << blocked.out;
+  EXPECT_NE(blocked.err.find(home_ + "/.config/systemd/user"), std::string::npos) << blocked.err;
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/.xscreensaver"));
 }
 
 // An unattended installation opens no window, not even the screen-saver
@@ -291,6 +358,7 @@ TEST(UnattendedOptionsTest, MalformedOptionsAreRefusedWithUsage) {
       {"--unattended", "--folder", "/tmp/x", "--language", "de"},
       {"--unattended", "--folder"},
       {"--bogus"},
+      {"--wallpaper"},  // the dialogs have a check box for it
   };
   for (const std::vector<std::string>& args : cases) {
     const ProcessResult result = RunProgram("setup_velmora", args);

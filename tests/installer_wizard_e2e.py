@@ -8,8 +8,11 @@ time in a fresh home: checks that the main dialog starts in the locale's
 language with the default folder, types another folder (with a space, and
 Cyrillic letters in the Russian run), presses Install, watches the progress
 dialog if it can be caught before the textures are converted, and confirms
-the final message. Then it checks what the installation left: the files in
-the folder, the program in ~/.local/bin, the settings, ~/.xscreensaver.
+the final message. The desktop-background box starts unticked; the English
+run leaves it so, the Russian run ticks it. Then it checks what the
+installation left: the files in the folder, the program in ~/.local/bin, the
+settings, ~/.xscreensaver, and the background's systemd units only where the
+box was ticked.
 Once more it cancels from the main dialog, first changing its mind, and
 checks that nothing was written. Screenshots of each dialog go to the
 artifact folder, to be looked at.
@@ -34,6 +37,7 @@ CANCEL_BUTTON = "1010"
 FOLDER_FIELD = "1014"
 FOLDER_LABEL = "1015"
 LANGUAGE_LIST = "1018"
+WALLPAPER_CHECK = "1020"
 PROGRESS_TEXT = "1026"
 PROGRESS_BAR = "1025"
 MESSAGE_CAPTION = "Velmora 3D"
@@ -43,6 +47,10 @@ TEXTURES = ["earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp"]
 CITY_FILES = ["town_en", "town_ru"]
 WALLPAPER_PROGRAM = "velmora-wallpaper"
 INSTALLED_FILES = set(TEXTURES + CITY_FILES + ["readme.txt", "readme_ru.txt", "license.txt", WALLPAPER_PROGRAM])
+# The background's units, in the unit folder of the configuration home.
+SERVICE_UNIT = "velmora-wallpaper.service"
+TIMER_UNIT = "velmora-wallpaper.timer"
+TIMER_LINK = "timers.target.wants/velmora-wallpaper.timer"
 # The settings that name installed files, and the files they name.
 PATH_SETTINGS = dict(zip(["textures00", "textures01", "textures02", "textures03", "places00", "places01"],
                          TEXTURES + CITY_FILES))
@@ -57,24 +65,31 @@ class Language:
     title: str
     install: str
     folder_label: str
+    wallpaper_label: str
     progress: tuple  # copying, converting
     complete: str
     folder: str  # typed below the home
+    wallpaper: bool  # whether the run ticks the background's box
 
 
 ENGLISH = Language("en", "en_US.UTF-8", "English", b"\x00\x00\x00\x00", "Setup - Velmora 3D Screensaver", "Install",
-                   "Setup will install Velmora 3D in the following folder:",
-                   ("Copying of files", "Unpacking of pictures..."), "Setup is complete", "My Screensavers/Velmora 3D")
+                   "Setup will install Velmora 3D in the following folder:", "Also use as desktop background",
+                   ("Copying of files", "Unpacking of pictures..."), "Setup is complete", "My Screensavers/Velmora 3D",
+                   False)
 # The folder's Cyrillic letters must reach the settings as the file system's
 # UTF-8 bytes, not in the dialog's code page.
 RUSSIAN = Language("ru", "ru_RU.UTF-8", "Russian", b"\x01\x00\x00\x00", "Установка заставки Velmora 3D", "Установить",
-                   "Заставка будет установлена в следующий каталог:",
+                   "Заставка будет установлена в следующий каталог:", "Также сделать фоном рабочего стола",
                    ("Копирование файлов", "Распаковка изображений..."), "Установка программы завершена",
-                   "Мои заставки/Velmora 3D")
+                   "Мои заставки/Velmora 3D", True)
 
 # Stands in for xscreensaver's settings program, which the installer starts
 # at the end: it only notes that it was started.
 SETTINGS_PROGRAM_STUB = "#!/bin/sh\necho started > \"$HOME/settings-program-started\"\n"
+
+
+def is_checked(accessible):
+    return accessible.get_state_set().contains(Atspi.StateType.CHECKED)
 
 
 def is_main_dialog(window):
@@ -99,6 +114,7 @@ class Home:
         self.config = os.path.join(self.path, "config")
         self.data = os.path.join(self.path, "data")
         self.settings = settings_path(self.config)
+        self.units = os.path.join(self.config, "systemd", "user")
         self.program = os.path.join(self.path, ".local", "bin", "Velmora.scr")
         self.xscreensaver = os.path.join(self.path, ".xscreensaver")
         self.settings_program_mark = os.path.join(self.path, "settings-program-started")
@@ -153,13 +169,20 @@ class Run:
         # the data home.
         check(controls[LANGUAGE_LIST].get_name() == language.row,
               f"the language list shows {controls[LANGUAGE_LIST].get_name()!r} under {language.locale}")
+        wallpaper = controls[WALLPAPER_CHECK]
         shown = {"title": main.get_name(), "Install button": controls[INSTALL_BUTTON].get_name(),
-                 "folder label": controls[FOLDER_LABEL].get_name()}
-        expected = {"title": language.title, "Install button": language.install, "folder label": language.folder_label}
+                 "folder label": controls[FOLDER_LABEL].get_name(), "background box": wallpaper.get_name()}
+        expected = {"title": language.title, "Install button": language.install, "folder label": language.folder_label,
+                    "background box": language.wallpaper_label}
         check(shown == expected, f"under {language.locale} the main dialog shows {shown}, not {expected}")
+        check(wallpaper.get_role() == Atspi.Role.CHECK_BOX and not is_checked(wallpaper),
+              "the background box is no unticked check box")
         default_folder = os.path.join(home.data, DEFAULT_FOLDER_NAME)
         check(text_of(controls[FOLDER_FIELD]) == default_folder,
               f"the folder field holds {text_of(controls[FOLDER_FIELD])!r}, not {default_folder!r}")
+        if language.wallpaper:
+            press(wallpaper)
+            wait_for("the background box ticked", lambda: is_checked(wallpaper))
         self.desktop.screenshot(main, f"installer_main_{language.code}")
 
         folder = os.path.join(home.path, language.folder)
@@ -242,6 +265,7 @@ class Run:
         check(open(home.program, "rb").read(4) == b"\x7fELF", f"{home.program} is not a program")
         wallpaper_program = os.path.join(folder, WALLPAPER_PROGRAM)
         check(os.stat(wallpaper_program).st_mode & 0o777 == 0o755, f"{wallpaper_program} is not executable")
+        self.check_wallpaper_units(home, folder if language.wallpaper else None)
 
         settings = read_settings(home.settings)
         for name, file_name in PATH_SETTINGS.items():
@@ -259,6 +283,20 @@ class Run:
         check(f"  {home.program} --root" in xscreensaver,
               f"~/.xscreensaver does not start the program: {xscreensaver!r}")
         check(os.path.exists(home.settings_program_mark), "xscreensaver's settings program was not started")
+
+    def check_wallpaper_units(self, home, folder):
+        """The background's units for the program in `folder`, or none at
+        all when the box was left unticked (folder None)."""
+        if folder is None:
+            check(not os.path.exists(home.units), f"units were written although the box was unticked: {home.units}")
+            return
+        service = open(os.path.join(home.units, SERVICE_UNIT), encoding="utf-8").read().splitlines()
+        # The folder holds a space: one word for systemd only in quotes.
+        exec_start = f'ExecStart="{folder}/{WALLPAPER_PROGRAM}" --once'
+        check(exec_start in service, f"the service does not hold {exec_start!r}: {service}")
+        link = os.path.join(home.units, TIMER_LINK)
+        check(os.path.islink(link) and os.path.samefile(link, os.path.join(home.units, TIMER_UNIT)),
+              f"{link} does not enable the timer")
 
     # ------------------------------------------------------------ cancelling
 
@@ -284,6 +322,7 @@ class Run:
         for path, what in ((os.path.dirname(home.settings), "the settings"),
                            (os.path.join(home.data, DEFAULT_FOLDER_NAME), "the install folder"),
                            (os.path.dirname(home.program), "the program's folder"),
+                           (home.units, "the background's units"),
                            (home.xscreensaver, "~/.xscreensaver")):
             check(not os.path.exists(path), f"cancelling left {what}: {path}")
 

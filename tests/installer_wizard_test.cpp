@@ -109,7 +109,53 @@ TEST_F(WizardTest, LanguageFollowsTheLocaleAndTheListAndRenamesEverything) {
   EXPECT_EQ(Text(MAIN_BROWSE_BUTTON), "Сменить");
   EXPECT_EQ(Text(MAIN_FOLDER_LABEL), "Заставка будет установлена в следующий каталог:");
   EXPECT_EQ(Text(MAIN_LANGUAGE_LABEL), "Язык");
+  EXPECT_EQ(Text(MAIN_WALLPAPER_CHECK), "Также сделать фоном рабочего стола");
   EXPECT_TRUE(MemoryDialogNeedsPaint(dialog_));
+  ASSERT_TRUE(PickListRow(dialog_, MAIN_LANGUAGE_LIST, 0));
+  EXPECT_EQ(Text(MAIN_WALLPAPER_CHECK), "Also use as desktop background");
+}
+
+// The background is the user's choice: off until the box is ticked, taken at
+// Install, and refused there for a folder systemd could not start it from.
+TEST_F(WizardTest, WallpaperBoxIsOffUntilTickedAndTakenAtInstall) {
+  struct Case {
+    const char* label;
+    int clicks;
+    std::string folder;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"left alone", 0, "/opt/velmora", true},
+      {"ticked", 1, "/opt/velmora", true},
+      {"ticked and unticked", 2, "/opt/velmora", true},
+      {"ticked, a folder with a quote", 1, "/opt/\"velmora\"", false},
+      {"unticked, a folder with a quote", 0, "/opt/\"velmora\"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    run_.state = InstallerState{};
+    script_.messageBoxes.clear();
+    OpenMain();
+    EXPECT_FALSE(IsChecked(dialog_, MAIN_WALLPAPER_CHECK));
+    for (int i = 0; i < c.clicks; ++i) ASSERT_TRUE(ClickControl(dialog_, MAIN_WALLPAPER_CHECK));
+    ASSERT_TRUE(TypeIntoControl(dialog_, MAIN_FOLDER_FIELD, c.folder));
+    ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+    int result = 0;
+    EXPECT_EQ(MemoryDialogEnded(dialog_, &result), c.ended);
+    if (c.ended) {
+      EXPECT_EQ(run_.state.useAsWallpaper, c.clicks == 1);
+      EXPECT_TRUE(script_.messageBoxes.empty());
+    } else {
+      EXPECT_EQ(run_.state.installFolder, "") << "nothing taken from a refused Install";
+      ASSERT_EQ(script_.messageBoxes.size(), 1u);
+      EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+      EXPECT_EQ(Utf8(script_.messageBoxes[0].text),
+                "The desktop background cannot be renewed from a folder\n\rwhose path holds quotes or backslashes.");
+      EXPECT_TRUE(IsMemoryDialogVisible(dialog_));
+    }
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
+  }
 }
 
 // The welcome text sits right of the picture, from its middle in English and
@@ -264,6 +310,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
   EXPECT_TRUE(std::filesystem::exists(folder + "earth.bmp"));
   EXPECT_FALSE(std::filesystem::exists(folder + "earth.jpg"));
   EXPECT_TRUE(std::filesystem::exists(home_ + "/.xscreensaver"));
+  EXPECT_FALSE(std::filesystem::exists(configHome_ + "/systemd")) << "no background unless chosen";
 }
 
 TEST_F(WizardTest, CancelWhileConvertingInterruptsWithoutHandOver) {

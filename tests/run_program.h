@@ -43,9 +43,10 @@ inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>&
   return envStrings;
 }
 
-// What posix_spawn takes to run VELMORA_BIN_DIR/`program` with the
-// arguments under ChildEnvironment; filled in place, as argv and envp point
-// into the strings beside them.
+// What posix_spawn takes to run VELMORA_BIN_DIR/`program` (a program of the
+// system when its path is absolute) with the arguments under
+// ChildEnvironment; filled in place, as argv and envp point into the strings
+// beside them.
 struct SpawnCommand {
   std::string path;
   std::vector<std::string> envStrings;
@@ -54,7 +55,7 @@ struct SpawnCommand {
 
 inline void PrepareSpawn(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment, SpawnCommand* command) {
-  command->path = std::string(VELMORA_BIN_DIR) + "/" + program;
+  command->path = program.starts_with('/') ? program : std::string(VELMORA_BIN_DIR) + "/" + program;
   command->argv = {command->path.data()};
   for (const std::string& a : args) command->argv.push_back(const_cast<char*>(a.c_str()));
   command->argv.push_back(nullptr);
@@ -81,8 +82,9 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
   return pid;
 }
 
-// Runs VELMORA_BIN_DIR/`program` with the arguments, under this process's
-// environment with the "NAME=value" entries of `environment` set over it.
+// Runs the program as PrepareSpawn finds it with the arguments, under this
+// process's environment with the "NAME=value" entries of `environment` set
+// over it.
 inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<std::string>& environment = {}) {
   SpawnCommand command;

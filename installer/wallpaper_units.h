@@ -1,0 +1,31 @@
+// velmora-wallpaper as the user's own systemd service: a one-shot service
+// that sets the picture of the moment as the desktop background, and a timer
+// that starts it after login and every ten minutes after, enabled as
+// `systemctl --user enable` enables it. No systemctl is run: the files and the
+// link are written, and the user's service manager takes them up when it
+// next starts (the next login) or reloads.
+#pragma once
+
+#include <string>
+
+inline constexpr char WALLPAPER_SERVICE_NAME[] = "velmora-wallpaper.service";
+inline constexpr char WALLPAPER_TIMER_NAME[] = "velmora-wallpaper.timer";
+// Where the enabled timer's link goes, within the unit folder.
+inline constexpr char WALLPAPER_TIMER_WANTS_FOLDER[] = "timers.target.wants";
+
+// The folder of the user's own units: $XDG_CONFIG_HOME/systemd/user, else
+// ~/.config/systemd/user; without a trailing '/'. Empty when no home folder is
+// known.
+std::string UserUnitFolder();
+
+// Whether systemd starts a program at `path`: the program of an ExecStart
+// line must be UTF-8 without control characters, quotes or backslashes.
+bool SystemdTakesProgramPath(const std::string& path);
+
+// Writes both units into UserUnitFolder() (made when missing), each replacing
+// whatever file of its name is there, for the program at `programPath`, and
+// links the timer into timers.target.wants/. False when a path systemd cannot
+// run is given or anything cannot be written, with the reason on stderr and
+// the name of the unit that was not written (within the unit folder) in
+// *failedName; what was written before stays.
+bool WriteWallpaperUnits(const std::string& programPath, std::string* failedName);
