@@ -6,7 +6,7 @@ BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 RUN_DIR := $(BUILD_DIR)/run
 
-.PHONY: all bootstrap build run test test-sanitize test-thread bench clean
+.PHONY: all bootstrap build run test test-sanitize test-thread test-package deb bench clean
 
 all: build
 
@@ -41,6 +41,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-thread
+	$(MAKE) --no-print-directory test-package
 	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/fuzz
 
 # About a minute for each fuzz target.
@@ -62,6 +63,17 @@ test-thread: bootstrap
 
 space := $(subst ,, )
 
+# The Debian package, build/velmora_<version>_<architecture>.deb, built in
+# build-deb/ for /usr.
+deb: bootstrap
+	scripts/make_deb
+
+# The package as a user and the tools of the distribution see it: its files,
+# its descriptor for xscreensaver against the screen saver, its desktop entry
+# and AppStream metadata, and lintian's verdict.
+test-package: bootstrap
+	/usr/bin/python3 tests/package_check.py "$$(scripts/make_deb | tail -n 1)"
+
 bench: textures
 	$(BUILD_DIR)/bin/sky_report_bench
 	$(BUILD_DIR)/bin/registry_read_bench
@@ -69,7 +81,7 @@ bench: textures
 	cd $(RUN_DIR) && ../bin/frame_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz build-deb
 
 # The run folder's textures: BMP files converted from the shipped JPEGs, as the
 # installer would convert them, redone only when a JPEG is newer. `build` is an
