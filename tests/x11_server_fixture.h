@@ -60,10 +60,21 @@ class XServerTest : public ConfigHomeTest {
     unsetenv("XSCREENSAVER_WINDOW");
   }
 
+  // A server that does not end within its grace time on SIGTERM (Xvfb has
+  // been seen to hang there once its last GL client is gone) is killed, so
+  // that the test program always ends.
   static void TearDownTestSuite() {
     for (auto server = serverPids_.rbegin(); server != serverPids_.rend(); ++server) {
       kill(*server, SIGTERM);
-      waitpid(*server, nullptr, 0);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (waitpid(*server, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(*server, SIGKILL);
+          waitpid(*server, nullptr, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
     serverPids_.clear();
   }
