@@ -67,9 +67,10 @@ bool FindInstalledFile(const char* valueName, const std::string& storedPath, std
   const InstalledFile* file = FindInstalledFileNamed(valueName);
   if (file == nullptr) return false;
   const std::string userFolder = DefaultInstallFolder();
-  if (IsReadableFile(userFolder + "/" + file->fileName)) {
+  const std::string userFile = userFolder + "/" + file->fileName;
+  if (IsReadableFile(userFile)) {
     ReportFallback(userFolder);
-    *usable = userFolder + "/" + file->fileName;
+    *usable = userFile;
     return true;
   }
   for (const std::string& folder : SystemDataFolders()) {

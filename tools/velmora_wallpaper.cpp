@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "platform/desktop/desktop.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
@@ -242,26 +243,6 @@ bool RenderPicture(time_t moment, int width, int height, std::vector<unsigned ch
   return error->empty();
 }
 
-std::string CacheFolder() {
-  const char* cacheHome = getenv("XDG_CACHE_HOME");
-  const std::string base =
-      cacheHome != nullptr && cacheHome[0] == '/' ? std::string(cacheHome) : HomeFolder() + "/.cache";
-  return base + "/velmora";
-}
-
-// Makes the folder and the ones above it that are missing, private to the
-// user as the cache's base folder should be.
-bool MakeFolders(const std::string& folder, std::string* error) {
-  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-    const std::string part = folder.substr(0, end);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "cannot make the folder " + part + ": " + std::strerror(errno);
-      return false;
-    }
-    if (end == std::string::npos) return true;
-  }
-}
-
 // The picture's name without ".png": the moment in UTC, so that each picture
 // has a name of its own and they sort by it.
 std::string PictureStem(const std::string& folder, time_t moment) {
@@ -312,9 +293,13 @@ bool MakeWallpaper(time_t moment) {
   if (!run.options.outPath.empty()) {
     return ReplaceWithPng(run.options.outPath, rgba, width, height, &error) || Complain(error);
   }
-  const std::string folder = CacheFolder();
+  const std::string folder = UserCacheFolder() + "/velmora";
   std::string path;
-  if (!MakeFolders(folder, &error) || !AddPngUnderNewName(PictureStem(folder, moment), rgba, width, height, &path,
+  // Private to the user, as a cache folder should be.
+  if (!MakeFolderChain(folder, 0700)) {
+    return Complain("cannot make the folder " + folder + ": " + std::strerror(errno));
+  }
+  if (!AddPngUnderNewName(PictureStem(folder, moment), rgba, width, height, &path,
                                                           &error)) {
     return Complain(error);
   }

@@ -26,6 +26,12 @@ std::string UserConfigFolder() {
   return home.empty() ? "" : home + "/.config";
 }
 
+std::string UserCacheFolder() {
+  const char* cacheHome = getenv("XDG_CACHE_HOME");
+  if (cacheHome != nullptr && cacheHome[0] == '/') return cacheHome;
+  return HomeFolder() + "/.cache";
+}
+
 std::string DefaultInstallFolder() { return UserDataFolder() + "/Velmora 3D"; }
 
 std::string RunningProgramPath() {

@@ -52,6 +52,10 @@ std::string UserDataFolder();
 // ~/.config; empty when it is not absolute and no home folder is known.
 std::string UserConfigFolder();
 
+// The user's cache folder: $XDG_CACHE_HOME when it is absolute, else
+// ~/.cache.
+std::string UserCacheFolder();
+
 // Where setup installs the textures and the city files unless told otherwise,
 // and where the programs look for them when the settings do not say:
 // UserDataFolder() + "/Velmora 3D", without a trailing '/'.

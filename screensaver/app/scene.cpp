@@ -56,7 +56,8 @@ void ReadTexturePath(const char* name, char (&path)[SCENE_PATH_SIZE]) {
   static bool missingTold = false;
   if (!missingTold && !IsReadableFile(path)) {
     missingTold = true;
-    const char* fileName = std::strrchr(path, '/') != nullptr ? std::strrchr(path, '/') + 1 : path;
+    const char* lastSlash = std::strrchr(path, '/');
+    const char* fileName = lastSlash != nullptr ? lastSlash + 1 : path;
     const std::string where = stored[0] != '\0' ? std::string(stored) + " cannot be read" : "the settings name none";
     std::fprintf(stderr, "velmora: no texture %s to read: %s, and none is in %s/, in the system's data folders or in "
                  "%s; run setup_velmora\n", fileName, where.c_str(), DefaultInstallFolder().c_str(), path);
