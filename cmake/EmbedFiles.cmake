@@ -6,8 +6,13 @@
 function(velmora_embed_files)
   cmake_parse_arguments(EMBED "" "OUTPUT;PREFIX" "FILES" ${ARGN})
   set(assembly "/* Made by cmake/EmbedFiles.cmake. */\n")
-  string(APPEND assembly "\t.section .note.GNU-stack,\"\",%progbits\n")
-  string(APPEND assembly "\t.section .rodata.${EMBED_PREFIX},\"a\"\n")
+  if(WIN32)
+    # PE/COFF knows no stack note; read-only data goes into .rdata.
+    string(APPEND assembly "\t.section .rdata$${EMBED_PREFIX},\"dr\"\n")
+  else()
+    string(APPEND assembly "\t.section .note.GNU-stack,\"\",%progbits\n")
+    string(APPEND assembly "\t.section .rodata.${EMBED_PREFIX},\"a\"\n")
+  endif()
   set(index 0)
   foreach(file IN LISTS EMBED_FILES)
     string(APPEND assembly
