@@ -64,3 +64,8 @@ std::string DefaultInstallFolder();
 // The absolute path of the running program's file; empty when the system
 // does not tell.
 std::string RunningProgramPath();
+
+// Hands a web address or a mailto link to the desktop's opener (on Windows the
+// shell's "open") and returns without waiting for it. False when no opener
+// could be started; nothing is shown then.
+bool OpenWithShell(const std::string& target);
