@@ -182,10 +182,17 @@ const char* PosixLocaleForCrtName(const char* runtimeName) {
 }
 
 const char* SetCrtLocale(const char* runtimeName) {
+#ifdef _WIN32
+  // Windows' C run-time knows its language names itself.
+  if (setlocale(LC_ALL, runtimeName) != nullptr) return runtimeName;
+  setlocale(LC_ALL, "C");
+  return "C";
+#else
   const char* posixLocale = PosixLocaleForCrtName(runtimeName);
   if (posixLocale != nullptr && setlocale(LC_ALL, posixLocale) != nullptr) return posixLocale;
   if (setlocale(LC_ALL, FALLBACK_LOCALE) != nullptr) return FALLBACK_LOCALE;
   // Only a C library without C.UTF-8 gets here; "C" always exists.
   setlocale(LC_ALL, "C");
   return "C";
+#endif
 }

@@ -12,5 +12,6 @@ const char* PosixLocaleForCrtName(const char* runtimeName);
 
 // Sets the locale of all categories to the glibc locale for the runtime name,
 // falling back to C.UTF-8 when that locale is not installed or the name is
-// unknown. Returns the name of the locale now in force.
+// unknown. Returns the name of the locale now in force. On Windows the run-time
+// takes the name itself, and "C" is the fallback.
 const char* SetCrtLocale(const char* runtimeName);

@@ -26,7 +26,7 @@ bool IsReadableFile(const std::string& path);
 // The system's data folders for our files, in the order they are searched:
 // "velmora" in each absolute folder of $XDG_DATA_DIRS, by default
 // /usr/local/share/velmora and /usr/share/velmora (where a package puts
-// them).
+// them). None on Windows.
 std::vector<std::string> SystemDataFolders();
 
 // Puts in *usable the path to use for the installed file whose setting

@@ -113,6 +113,8 @@ std::string RegistryFilePath() {
   return folder.empty() ? "" : folder + "/velmora/registry.reg";
 }
 
+std::string RegistryLocationText() { return RegistryFilePath(); }
+
 bool RegistryKeyExists(const char* path) {
   if (path == nullptr || !IsValidRegistryKeyPath(path)) return false;
   RegistryDocument document;

@@ -15,6 +15,10 @@
 // stays a link: the file it names is replaced. A new file is its owner's alone
 // (mode 0600); one that is there keeps its mode.
 //
+// The Windows build keeps the values in the real registry of the current user
+// instead (platform/win32/registry.cpp), with the same calls, types and sizes;
+// there is no file there, and what this says of one is the Linux build's.
+//
 // A file that cannot be parsed (registry_document.h tells what can) is
 // damaged, and so is one larger than REGISTRY_MAX_FILE_SIZE, far more than any
 // settings take; one line on stderr says so, once in a process. A damaged file
@@ -45,9 +49,15 @@ inline constexpr size_t REGISTRY_MAX_VALUE_SIZE = 1 << 18;
 inline constexpr size_t REGISTRY_MAX_VALUE_NAME_LENGTH = 16383;
 inline constexpr size_t REGISTRY_MAX_KEY_NAME_LENGTH = 255;
 
+#ifndef _WIN32
 // "$XDG_CONFIG_HOME/velmora/registry.reg"; an unset, empty or relative
 // XDG_CONFIG_HOME means "$HOME/.config". Empty when no home folder is known.
 std::string RegistryFilePath();
+#endif
+
+// Where the values are kept, for a message to the user: the file's path, or on
+// Windows the registry of the current user.
+std::string RegistryLocationText();
 
 bool RegistryKeyExists(const char* path);
 

@@ -57,7 +57,11 @@ bool ReadDateTime(const char* text, time_t* moment, const char** end) {
   utc.tm_hour = hour;
   utc.tm_min = minute;
   utc.tm_sec = second;
+#ifdef _WIN32
+  *moment = _mkgmtime(&utc);
+#else
   *moment = timegm(&utc);
+#endif
   *end = p;
   return true;
 }

@@ -10,13 +10,17 @@
 // time follows TZ as the C library reads it, and the locale is that of the C
 // runtime's LC_TIME category ("C" and "POSIX" write American English).
 // Replaces *utf8; false, with *utf8 untouched, when no form could be made.
+// On Windows the C run-time writes it ("%#x") in its locale, for the
+// system's time zone.
 bool FormatLongDate(time_t moment, std::string* utf8);
 
 // The moment's local time of day in the locale's usual form with seconds
 // ("10:00:00 AM", "13:00:00"), under the same rules as FormatLongDate.
 bool FormatLongTime(time_t moment, std::string* utf8);
 
+#ifndef _WIN32
 // The ICU locale name for a glibc locale name
 // (language[_COUNTRY][.codeset][@modifier]): "ru_RU.UTF-8" gives "ru_RU",
 // "sr_RS@latin" "sr_Latn_RS", and "C", "C.UTF-8" and "POSIX" "en_US_POSIX".
 std::string IcuLocaleForPosixLocale(std::string_view posixName);
+#endif
