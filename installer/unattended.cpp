@@ -89,7 +89,7 @@ bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage lang
     if (FireTimer(dialog, TIMER_PROGRESS_RUNS_ROUND)) continue;
     // No step is pending: the settings could not be written, and the dialog
     // waits for the user to cancel.
-    std::fprintf(stderr, "setup_velmora: cannot write the settings file %s\n", RegistryFilePath().c_str());
+    std::fprintf(stderr, "setup_velmora: cannot write the settings to %s\n", RegistryLocationText().c_str());
     PressEscape(dialog);
   }
   PrintNews(dialog, false, &seen);
