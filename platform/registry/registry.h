@@ -34,12 +34,16 @@
 #include <cstdint>
 #include <string>
 
+// The registry's own type numbers; <windows.h> has them as macros of the same
+// values, and either may come first.
+#ifndef REG_SZ
 inline constexpr uint32_t REG_NONE = 0;
 inline constexpr uint32_t REG_SZ = 1;
 inline constexpr uint32_t REG_EXPAND_SZ = 2;
 inline constexpr uint32_t REG_BINARY = 3;
 inline constexpr uint32_t REG_DWORD = 4;
 inline constexpr uint32_t REG_MULTI_SZ = 7;
+#endif
 
 // Limits on what the calls accept and on what a readable file may contain. A
 // change that would make the file larger than its limit is refused; a value
