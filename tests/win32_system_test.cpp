@@ -1,0 +1,144 @@
+// The system layer on Windows (under Wine in the tests): the time zone, the
+// overlay's date texts in English and Russian, the folders and the program's
+// path. Wine takes the zone from TZ when the process starts, so the cases of
+// a known zone run when TZ names one of them, and skip otherwise.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "common/crt_locale.h"
+#include "platform/system/date_text.h"
+#include "platform/system/system.h"
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+constexpr time_t DECEMBER_15_2026_10_00_UTC = 1797328800;
+constexpr time_t JULY_15_2026_10_00_UTC = 1784109600;
+
+struct ZoneCase {
+  const char* tz;
+  time_t moment;
+  long bias;
+  bool daylightInEffect;
+  long offsetNow;  // bias plus the standard or the daylight bias
+  const char* englishTime;
+  const char* russianTime;
+};
+
+const ZoneCase ZONE_CASES[] = {
+    {"UTC", DECEMBER_15_2026_10_00_UTC, 0, false, 0, "10:00:00 AM", "10:00:00"},
+    {"Europe/Moscow", DECEMBER_15_2026_10_00_UTC, -180, false, -180, "1:00:00 PM", "13:00:00"},
+    {"Europe/Moscow", JULY_15_2026_10_00_UTC, -180, false, -180, "1:00:00 PM", "13:00:00"},
+    {"Europe/Berlin", DECEMBER_15_2026_10_00_UTC, -60, false, -60, "11:00:00 AM", "11:00:00"},
+    {"Europe/Berlin", JULY_15_2026_10_00_UTC, -60, true, -120, "12:00:00 PM", "12:00:00"},
+    {"America/New_York", JULY_15_2026_10_00_UTC, 300, true, 240, "6:00:00 AM", "06:00:00"},
+};
+
+std::string ProcessZone() {
+  const char* tz = std::getenv("TZ");
+  return tz != nullptr ? tz : "";
+}
+
+class Win32System : public testing::Test {
+ protected:
+  void TearDown() override { setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(Win32System, TimeZoneAndClockTextsOfAKnownZone) {
+  bool ran = false;
+  for (const ZoneCase& c : ZONE_CASES) {
+    if (ProcessZone() != c.tz) continue;
+    ran = true;
+    SCOPED_TRACE(std::string(c.tz) + " at " + std::to_string(c.moment));
+    const TimeZoneInformation zone = GetTimeZoneInformationAt(c.moment);
+    EXPECT_EQ(zone.bias, c.bias);
+    EXPECT_EQ(zone.daylightInEffect, c.daylightInEffect);
+    EXPECT_EQ(zone.bias + (zone.daylightInEffect ? zone.daylightBias : zone.standardBias), c.offsetNow);
+    std::string time;
+    SetCrtLocale("English");
+    ASSERT_TRUE(FormatLongTime(c.moment, &time));
+    EXPECT_EQ(time, c.englishTime);
+    SetCrtLocale("Russian");
+    ASSERT_TRUE(FormatLongTime(c.moment, &time));
+    EXPECT_EQ(time, c.russianTime);
+  }
+  if (!ran) GTEST_SKIP() << "TZ \"" << ProcessZone() << "\" is none of the zones this test knows";
+}
+
+// Noon UTC is the same date in every zone from UTC-11 to UTC+11.
+TEST_F(Win32System, LongDateInTheRunTimesLanguage) {
+  const time_t noon = DECEMBER_15_2026_10_00_UTC + 2 * 60 * 60;
+  std::string date = "untouched";
+  ASSERT_STREQ(SetCrtLocale("English"), "English");
+  ASSERT_TRUE(FormatLongDate(noon, &date));
+  EXPECT_EQ(date, "Tuesday, December 15, 2026");
+  ASSERT_STREQ(SetCrtLocale("Russian"), "Russian");
+  ASSERT_TRUE(FormatLongDate(noon, &date));
+  // UTF-8, whatever code page the run-time writes in.
+  EXPECT_EQ(date.rfind("\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xBD\xD0\xB8\xD0\xBA, 15 ", 0), 0u) << date;  // "вторник, 15 "
+  EXPECT_NE(date.find("\xD0\xB4\xD0\xB5\xD0\xBA\xD0\xB0\xD0\xB1\xD1\x80"), std::string::npos) << date;  // "декабр"
+  EXPECT_NE(date.find("2026"), std::string::npos) << date;
+}
+
+TEST_F(Win32System, UnknownRunTimeLocaleFallsBackToC) {
+  EXPECT_STREQ(SetCrtLocale("no such language"), "C");
+  std::string date;
+  ASSERT_TRUE(FormatLongDate(DECEMBER_15_2026_10_00_UTC + 2 * 60 * 60, &date));
+  EXPECT_NE(date.find("2026"), std::string::npos) << date;
+}
+
+// The timestamp parsers are the Linux ones, built on the run-time's
+// _mkgmtime here.
+TEST_F(Win32System, TimestampsAreReadAsUtc) {
+  time_t moment = 0;
+  ASSERT_TRUE(ParseUtcTimestamp("2026-12-15T10:00:00Z", &moment));
+  EXPECT_EQ(moment, DECEMBER_15_2026_10_00_UTC);
+  ASSERT_TRUE(ParseZonedTimestamp("2026-12-15T13:00+03:00", &moment));
+  EXPECT_EQ(moment, DECEMBER_15_2026_10_00_UTC);
+  FixClock(JULY_15_2026_10_00_UTC);
+  EXPECT_EQ(CurrentTime(), JULY_15_2026_10_00_UTC);
+  ReleaseClock();
+  EXPECT_NE(CurrentTime(), JULY_15_2026_10_00_UTC);
+}
+
+bool IsFolder(const std::string& path) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(Win32System, FoldersAreTheUsersOwn) {
+  for (const std::string& folder : {HomeFolder(), UserDataFolder(), UserConfigFolder(), UserCacheFolder()}) {
+    EXPECT_TRUE(IsFolder(folder)) << folder;
+    EXPECT_FALSE(EndsWith(folder, "\\")) << folder;
+  }
+  EXPECT_EQ(UserDataFolder().rfind(HomeFolder() + "\\", 0), 0u) << UserDataFolder();
+
+  // The programs folder when this user may write there, else the user's own.
+  const std::string install = DefaultInstallFolder();
+  EXPECT_TRUE(EndsWith(install, "\\Velmora 3D")) << install;
+  wchar_t programs[MAX_PATH] = {};
+  ASSERT_TRUE(GetEnvironmentVariableW(L"ProgramFiles", programs, MAX_PATH) > 0);
+  const bool inPrograms = install == Utf8FromSystemText(programs) + "\\Velmora 3D";
+  EXPECT_TRUE(inPrograms || install == UserDataFolder() + "\\Velmora 3D") << install;
+}
+
+TEST_F(Win32System, RunningProgramPathNamesThisTest) {
+  const std::string path = RunningProgramPath();
+  EXPECT_TRUE(EndsWith(path, "\\win32_system_test.exe")) << path;
+  std::wstring wide;
+  ASSERT_TRUE(WideFromUtf8(path, &wide));
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
