@@ -6,7 +6,7 @@ BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 RUN_DIR := $(BUILD_DIR)/run
 
-.PHONY: all bootstrap build run test test-sanitize test-thread test-package deb bench clean
+.PHONY: all bootstrap build run test test-sanitize test-thread test-package test-windows windows deb bench clean
 
 all: build
 
@@ -42,6 +42,7 @@ test: build
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-thread
 	$(MAKE) --no-print-directory test-package
+	$(MAKE) --no-print-directory test-windows
 	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/fuzz
 
 # About a minute for each fuzz target.
@@ -63,6 +64,23 @@ test-thread: bootstrap
 
 space := $(subst ,, )
 
+# The Windows programs (Velmora.scr, setup_velmora.exe, velmora-sky.exe and
+# the tests) from the same source with the MinGW-w64 cross compiler, in
+# build-windows/bin; libjpeg for the target is built first from its Debian
+# source package.
+WINDOWS_DIR := build-windows
+WINDOWS_DEPS_DIR := build-windows-deps
+windows: bootstrap
+	scripts/build_windows_jpeg $(WINDOWS_DEPS_DIR)
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELMORA_WINDOWS_DEPS_DIR=$(CURDIR)/$(WINDOWS_DEPS_DIR) -DVELMORA_LINUX_BUILD_DIR=$(CURDIR)/$(BUILD_DIR)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The Windows tests under Wine on a private X server; some compare with the
+# Linux build's programs.
+test-windows: build windows
+	scripts/test_windows $(WINDOWS_DIR) -j $(JOBS)
+
 # The Debian package, build/velmora_<version>_<architecture>.deb, built in
 # build-deb/ for /usr.
 deb: bootstrap
@@ -81,7 +99,7 @@ bench: textures
 	cd $(RUN_DIR) && ../bin/frame_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz build-deb
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz build-deb $(WINDOWS_DIR) $(WINDOWS_DEPS_DIR)
 
 # The run folder's textures: BMP files converted from the shipped JPEGs, as the
 # installer would convert them, redone only when a JPEG is newer. `build` is an

@@ -30,19 +30,44 @@ class TimeZoneGuard {
     Use(zone);
   }
   ~TimeZoneGuard() {
-    if (hadPrevious_) setenv("TZ", previous_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    SetZoneVariable(hadPrevious_ ? previous_.c_str() : nullptr);
   }
   TimeZoneGuard(const TimeZoneGuard&) = delete;
   TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
 
-  static void Use(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  static void Use(const char* zone) { SetZoneVariable(ZoneInLibraryNotation(zone)); }
 
  private:
+#ifdef _WIN32
+  // The Windows C run-time reads TZ as a name, the hours west of UTC and
+  // perhaps a daylight name (whose rules are its own, the United States'):
+  // the zones the tests use, in that notation.
+  static const char* ZoneInLibraryNotation(const char* zone) {
+    static const struct {
+      const char* name;
+      const char* notation;
+    } zones[] = {{"UTC", "UTC0"},
+                 {"Europe/Moscow", "MSK-3"},
+                 {"America/New_York", "EST5EDT"},
+                 {"Australia/Sydney", "AEST-10"}};
+    for (const auto& z : zones) {
+      if (std::string(z.name) == zone) return z.notation;
+    }
+    return zone;
+  }
+  static void SetZoneVariable(const char* value) {
+    _putenv_s("TZ", value != nullptr ? value : "");
+    _tzset();
+  }
+#else
+  static const char* ZoneInLibraryNotation(const char* zone) { return zone; }
+  static void SetZoneVariable(const char* value) {
+    if (value != nullptr) setenv("TZ", value, 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+#endif
+
   bool hadPrevious_ = false;
   std::string previous_;
 };

@@ -1,0 +1,49 @@
+# The tests of the Windows build, run under Wine by scripts/test_windows (the
+# toolchain's CMAKE_CROSSCOMPILING_EMULATOR starts each program). GoogleTest
+# is built for the target from the source that Debian's googletest package
+# ships.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The platform-neutral tests as they are on Linux, and win32_*_test.cpp for
+# the Windows layer. Each program is one CTest test: a Wine process for every
+# case would spend most of the run starting Wine.
+set(VELMORA_WINDOWS_TESTS
+  astro_series_test astro_rise_set_test astro_lunar_day_test astro_sky_report_test
+  codepage_test)
+file(GLOB win32_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32_*_test.cpp)
+foreach(source ${win32_test_sources})
+  get_filename_component(name ${source} NAME_WE)
+  list(APPEND VELMORA_WINDOWS_TESTS ${name})
+endforeach()
+
+foreach(name ${VELMORA_WINDOWS_TESTS})
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  if(name MATCHES "^astro_")
+    target_link_libraries(${name} PRIVATE velmora_astro)
+  elseif(name MATCHES "^win32_(text_gdi|host)_test$")
+    # Below the application: linked on their own further down.
+  else()
+    target_link_libraries(${name} PRIVATE velmora_app)
+  endif()
+  # The dialogs' tests run the Windows backend; the configuration dialog's
+  # test with its real handlers and templates.
+  if(name MATCHES "^win32_(dialog|config)_")
+    target_link_libraries(${name} PRIVATE velmora_dialogs_win32 velmora_config)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    VELMORA_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts"
+    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endforeach()
+
+# The GDI text rasteriser on its own; the Win32 host through a stand-in scene
+# (win32_host_probe) that the test starts as the system starts a screen saver.
+target_link_libraries(win32_text_gdi_test PRIVATE velmora_text)
+add_executable(win32_host_probe win32_host_probe.cpp)
+target_link_libraries(win32_host_probe PRIVATE velmora_win32_host)
+add_dependencies(win32_host_test win32_host_probe)
