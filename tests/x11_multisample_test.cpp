@@ -1,6 +1,6 @@
 // Anti-aliasing: the multisample chooser judged against what the X server's
 // GLX really offers, both in process and in the screen saver's own windows.
-#include "platform/x11/multisample.h"
+#include "platform/host/multisample.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 
 #include "platform/host/host.h"
 #include "platform/x11/monitors.h"
-#include "platform/x11/multisample.h"
+#include "platform/host/multisample.h"
 #include "platform/x11/window_configs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/x11/multisample.h"
+#include "platform/host/multisample.h"
 
 #include <GL/glx.h>
 #include <GL/glxext.h>
