@@ -8,25 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "text_font_support.h"
+
 namespace {
-
-// Opens a font for one test and closes it after.
-class Font {
- public:
-  Font(const char* family, int cellHeight, int weight) : font_(OpenTextFont(family, cellHeight, weight)) {}
-  ~Font() { CloseTextFont(font_); }
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-  TextFont* get() const { return font_; }
-
- private:
-  TextFont* font_;
-};
-
-bool InkAt(const MonoTextBitmap& bitmap, int x, int rowFromBottom) {
-  const unsigned char byte = bitmap.bits[static_cast<size_t>(rowFromBottom) * (bitmap.width / 8) + x / 8];
-  return (byte & (0x80 >> (x % 8))) != 0;
-}
 
 // The rows, counted from the bottom, that hold ink.
 std::vector<int> InkRows(const MonoTextBitmap& bitmap) {
@@ -40,12 +24,6 @@ std::vector<int> InkRows(const MonoTextBitmap& bitmap) {
     }
   }
   return rows;
-}
-
-MonoTextBitmap Rasterized(TextFont* font, const std::string& text) {
-  MonoTextBitmap bitmap;
-  EXPECT_TRUE(RasterizeText(font, text, &bitmap)) << text;
-  return bitmap;
 }
 
 int MeasuredWidth(TextFont* font, const std::string& text) {

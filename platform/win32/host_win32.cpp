@@ -1,0 +1,429 @@
+#include "platform/win32/host_win32.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/host.h"
+#include "platform/host/multisample.h"
+
+namespace {
+
+const char kProgramName[] = "Velmora.scr";
+const wchar_t kWindowClass[] = L"VelmoraScreenSaver";
+constexpr UINT kFramePeriodMilliseconds = 32;
+constexpr UINT_PTR kFrameTimerId = 1;
+// A window that appears under the pointer is sent a move although nobody
+// moved it, and a resting hand jitters: full screen ends only on a movement
+// larger than this, in pixels along either axis, from where the pointer was
+// first seen.
+constexpr int kPointerMovementThreshold = 5;
+// Window handles have 32 significant bits, also in a 64-bit process.
+constexpr unsigned long long kLargestWindowHandle = 0xFFFFFFFFull;
+
+enum class HostMode { ConfigurationDialog, Preview, FullScreen };
+
+struct CommandLine {
+  HostMode mode = HostMode::ConfigurationDialog;
+  HWND previewParent = nullptr;
+};
+
+struct Win32Host {
+  HostMode mode = HostMode::FullScreen;
+  HWND window = nullptr;
+  HDC deviceContext = nullptr;
+  HGLRC context = nullptr;
+  bool doubleBuffered = true;
+  int width = 0;
+  int height = 0;
+  SceneCallback startScene = nullptr;
+  FrameCallback drawSceneFrame = nullptr;
+  // Starts at the window's first paint.
+  bool frameTimerRunning = false;
+  bool drawingFrame = false;
+  TimerTick threadTick = nullptr;
+  MultisampleFormat multisample;
+  bool pointerStartKnown = false;
+  POINT pointerStart{};
+};
+
+// The process's host, which the hooks of platform/host/host.h reach.
+Win32Host host;
+// Set by the program before the host runs.
+HostProgram hostProgram;
+
+// ---------------------------------------------------------------- command line
+
+// A window handle in decimal, as the system writes it; never 0.
+bool ParseWindowHandle(const char* text, HWND* window) {
+  if (text == nullptr || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || value == 0 || value > kLargestWindowHandle) return false;
+  *window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+  return true;
+}
+
+// A switch of the convention: "/" or "-", one letter in either case, then
+// nothing or a colon and a value ("/c:1234"). The letter in lower case, and
+// the value or null.
+bool ReadSwitch(const char* argument, char* letter, const char** attached) {
+  if ((argument[0] != '/' && argument[0] != '-') || argument[1] == '\0') return false;
+  if (argument[2] != '\0' && argument[2] != ':') return false;
+  *letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+  *attached = argument[2] == ':' ? argument + 3 : nullptr;
+  return true;
+}
+
+// Reads the mode from the arguments. The configuration dialog wins over the
+// preview, and both over full screen.
+bool ParseCommandLine(int argc, char** argv, CommandLine* commandLine, std::string* complaint) {
+  bool configuration = argc <= 1;
+  bool fullScreen = false;
+  HWND previewParent = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    char letter = 0;
+    const char* attached = nullptr;
+    const bool isSwitch = ReadSwitch(argument, &letter, &attached);
+    if (isSwitch && letter == 'c') {
+      // The dialog's parent window, which the dialog does without.
+      configuration = true;
+    } else if (isSwitch && letter == 's' && attached == nullptr) {
+      fullScreen = true;
+    } else if (isSwitch && letter == 'p') {
+      const char* handle = attached;
+      if (handle == nullptr) {
+        if (i + 1 == argc) {
+          *complaint = std::string(argument) + " needs a window handle";
+          return false;
+        }
+        handle = argv[++i];
+      }
+      if (!ParseWindowHandle(handle, &previewParent)) {
+        *complaint = "\"" + std::string(handle) + "\" is not a window handle";
+        return false;
+      }
+    } else {
+      *complaint = "unknown argument \"" + std::string(argument) + "\" (known: /s, /p HWND, /c)";
+      return false;
+    }
+  }
+  if (configuration) {
+    commandLine->mode = HostMode::ConfigurationDialog;
+  } else if (previewParent != nullptr) {
+    commandLine->mode = HostMode::Preview;
+    commandLine->previewParent = previewParent;
+  } else {
+    commandLine->mode = fullScreen ? HostMode::FullScreen : HostMode::ConfigurationDialog;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- pixel formats and contexts
+
+// The format HostConfig asks for: RGBA with 8-bit channels, the buffering
+// and a depth buffer of 16 bits (class 1) or 32 (class 2).
+PIXELFORMATDESCRIPTOR SceneFormatRequest(const HostConfig& config) {
+  PIXELFORMATDESCRIPTOR request{};
+  request.nSize = sizeof request;
+  request.nVersion = 1;
+  request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (config.doubleBuffered ? PFD_DOUBLEBUFFER : 0);
+  request.iPixelType = PFD_TYPE_RGBA;
+  request.cColorBits = 24;
+  request.cAlphaBits = 8;
+  request.cDepthBits = config.depthClass >= 2 ? 32 : 16;
+  request.iLayerType = PFD_MAIN_PLANE;
+  return request;
+}
+
+// Gives the window's device context the multisampled format the chooser
+// found, else the closest to HostConfig's request.
+bool SetSceneFormat(HDC deviceContext, const HostConfig& config, bool multisampled) {
+  PIXELFORMATDESCRIPTOR request = SceneFormatRequest(config);
+  int format = multisampled ? host.multisample.multisampleFormat : ChoosePixelFormat(deviceContext, &request);
+  if (format == 0) return false;
+  PIXELFORMATDESCRIPTOR chosen{};
+  DescribePixelFormat(deviceContext, format, sizeof chosen, &chosen);
+  return SetPixelFormat(deviceContext, format, &chosen);
+}
+
+bool MakeContextCurrent(HDC deviceContext, HGLRC* context) {
+  *context = wglCreateContext(deviceContext);
+  return *context != nullptr && wglMakeCurrent(deviceContext, *context);
+}
+
+void DropContext(HGLRC context) {
+  wglMakeCurrent(nullptr, nullptr);
+  if (context != nullptr) wglDeleteContext(context);
+}
+
+// The chooser wants a current context, and WGL hands out its extension
+// functions only then; a window's pixel format can be set once, so the
+// context lives on a hidden throw-away window that is destroyed before the
+// real one is made.
+void ProbeMultisampleFormat(const HostConfig& config) {
+  HWND probe = CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  if (probe == nullptr) return;
+  HDC deviceContext = GetDC(probe);
+  HGLRC context = nullptr;
+  if (SetSceneFormat(deviceContext, config, false) && MakeContextCurrent(deviceContext, &context)) {
+    ChooseMultisampleFormat(&host.multisample);
+  }
+  DropContext(context);
+  ReleaseDC(probe, deviceContext);
+  DestroyWindow(probe);
+}
+
+// ---------------------------------------------------------------- the window
+
+void ApplyViewport() { glViewport(0, 0, host.width, host.height); }
+
+void FollowClientSize() {
+  RECT client{};
+  GetClientRect(host.window, &client);
+  host.width = client.right - client.left;
+  host.height = client.bottom - client.top;
+}
+
+// A frame that drew nothing is not shown: the back buffer holds nothing
+// defined after the previous swap. A frame still running (a callback that
+// let messages through) or a minimised window gets no new one.
+void DrawFrame() {
+  if (host.drawingFrame || host.drawSceneFrame == nullptr || IsIconic(host.window)) return;
+  host.drawingFrame = true;
+  if (host.drawSceneFrame()) {
+    if (host.doubleBuffered) {
+      SwapBuffers(host.deviceContext);
+    } else {
+      glFlush();
+    }
+  }
+  host.drawingFrame = false;
+}
+
+bool PointerMovedFarFromStart(POINT at) {
+  if (!host.pointerStartKnown) {
+    host.pointerStartKnown = true;
+    host.pointerStart = at;
+  }
+  return std::abs(at.x - host.pointerStart.x) > kPointerMovementThreshold ||
+         std::abs(at.y - host.pointerStart.y) > kPointerMovementThreshold;
+}
+
+// Whether the message is input that ends full screen: a key, a click, or the
+// pointer moved well away from where it was first seen.
+bool EndsFullScreen(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      return true;
+    case WM_MOUSEMOVE: {
+      POINT at{};
+      GetCursorPos(&at);
+      return PointerMovedFarFromStart(at);
+    }
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK HostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The multisample probe's window shares the class and is left to the defaults.
+  if (window != host.window || host.window == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  const bool fullScreen = host.mode == HostMode::FullScreen;
+  if (fullScreen && EndsFullScreen(message)) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  switch (message) {
+    case WM_PAINT:
+      ValidateRect(window, nullptr);
+      if (!host.frameTimerRunning) host.frameTimerRunning = SetTimer(window, kFrameTimerId, kFramePeriodMilliseconds, nullptr) != 0;
+      return 0;
+    case WM_ERASEBKGND:
+      // The scene covers every pixel; erasing first would only flicker.
+      return 1;
+    case WM_TIMER:
+      if (wParam != kFrameTimerId) break;
+      DrawFrame();
+      return 0;
+    case WM_SIZE:
+      host.width = LOWORD(lParam);
+      host.height = HIWORD(lParam);
+      if (host.context != nullptr) ApplyViewport();
+      return 0;
+    case WM_SETCURSOR:
+      if (!fullScreen) break;
+      SetCursor(nullptr);
+      return TRUE;
+    case WM_SYSCOMMAND:
+      // The system must not start the screen saver again over itself.
+      if (fullScreen && (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+      break;
+    case WM_DESTROY:
+      KillTimer(window, kFrameTimerId);
+      DropContext(host.context);
+      host.context = nullptr;
+      ReleaseDC(window, host.deviceContext);
+      host.deviceContext = nullptr;
+      host.window = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RegisterHostClass() {
+  WNDCLASSW windowClass{};
+  // A window that OpenGL draws into keeps its device context for good.
+  windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = HostWindowProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.lpszClassName = kWindowClass;
+  return RegisterClassW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// The full-screen window covers the primary monitor, which starts at the
+// origin of the screen's coordinates; the preview window fills its parent's
+// client area.
+HWND CreateHostWindow(const CommandLine& commandLine) {
+  if (commandLine.mode == HostMode::Preview) {
+    RECT client{};
+    GetClientRect(commandLine.previewParent, &client);
+    return CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                           client.right - client.left, client.bottom - client.top, commandLine.previewParent, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }
+  return CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Velmora", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+bool MakeHostWindow(const CommandLine& commandLine, const HostConfig& config) {
+  if (commandLine.mode == HostMode::Preview && !IsWindow(commandLine.previewParent)) {
+    std::fprintf(stderr, "%s: there is no window %llu\n", kProgramName,
+                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(commandLine.previewParent)));
+    return false;
+  }
+  if (!RegisterHostClass()) {
+    std::fprintf(stderr, "%s: cannot register its window class (error %lu)\n", kProgramName, GetLastError());
+    return false;
+  }
+  if (commandLine.mode == HostMode::FullScreen) ProbeMultisampleFormat(config);
+  const HWND window = CreateHostWindow(commandLine);
+  if (window == nullptr) {
+    std::fprintf(stderr, "%s: cannot make its window (error %lu)\n", kProgramName, GetLastError());
+    return false;
+  }
+  host.window = window;
+  host.deviceContext = GetDC(window);
+  FollowClientSize();
+  if (!SetSceneFormat(host.deviceContext, config, host.multisample.multisampleFound) &&
+      !(host.multisample.multisampleFound && SetSceneFormat(host.deviceContext, config, false))) {
+    std::fprintf(stderr, "%s: no OpenGL pixel format with 8-bit RGBA channels and a depth buffer\n", kProgramName);
+    DestroyWindow(window);
+    return false;
+  }
+  if (!MakeContextCurrent(host.deviceContext, &host.context)) {
+    std::fprintf(stderr, "%s: cannot draw into its window with OpenGL (error %lu)\n", kProgramName, GetLastError());
+    DestroyWindow(window);
+    return false;
+  }
+  return true;
+}
+
+// Start-up reads the settings and loads the textures at high priority, as
+// the scene expects, so that the first picture comes quickly; the frames
+// then run at the priority the process was given.
+void StartSceneAtHighPriority() {
+  if (host.startScene == nullptr) return;
+  const HANDLE process = GetCurrentProcess();
+  const DWORD priority = GetPriorityClass(process);
+  SetPriorityClass(process, HIGH_PRIORITY_CLASS);
+  host.startScene();
+  if (priority != 0) SetPriorityClass(process, priority);
+}
+
+// One thread runs the window messages, the frame timer and the program's
+// own timer, so no callback ever runs inside another.
+void RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void CALLBACK RunThreadTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (host.threadTick != nullptr) host.threadTick();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- platform/host/host.h
+
+void SetHostProgram(const HostProgram& program) { hostProgram = program; }
+
+void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
+
+void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
+
+bool IsPreviewMode() { return host.mode == HostMode::Preview; }
+
+void GetDrawingAreaSize(int* width, int* height) {
+  *width = host.width;
+  *height = host.height;
+}
+
+// A thread timer: its ticks arrive as messages of this thread's loop, so they
+// run on the thread of the GL context and between frame callbacks.
+void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
+  host.threadTick = tick;
+  SetTimer(nullptr, 0, periodMilliseconds, RunThreadTick);
+}
+
+// ---------------------------------------------------------------- the program
+
+int RunWin32Host(int argc, char** argv) {
+  CommandLine commandLine;
+  std::string complaint;
+  if (!ParseCommandLine(argc, argv, &commandLine, &complaint)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, complaint.c_str());
+    return 2;
+  }
+  if (commandLine.mode == HostMode::ConfigurationDialog) {
+    if (hostProgram.runConfigurationDialog != nullptr && hostProgram.runConfigurationDialog(&argc, &argv)) return 0;
+    std::fprintf(stderr, "%s: cannot show the configuration dialog\n", kProgramName);
+    return 1;
+  }
+  host.mode = commandLine.mode;
+  const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
+  host.doubleBuffered = config.doubleBuffered;
+  if (!MakeHostWindow(commandLine, config)) return 1;
+  StartSceneAtHighPriority();
+  ApplyViewport();
+  ShowWindow(host.window, SW_SHOW);
+  UpdateWindow(host.window);
+  if (host.mode == HostMode::FullScreen) {
+    SetForegroundWindow(host.window);
+    SetFocus(host.window);
+  }
+  RunMessageLoop();
+  return 0;
+}
