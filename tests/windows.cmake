@@ -47,3 +47,9 @@ target_link_libraries(win32_text_gdi_test PRIVATE velmora_text)
 add_executable(win32_host_probe win32_host_probe.cpp)
 target_link_libraries(win32_host_probe PRIVATE velmora_win32_host)
 add_dependencies(win32_host_test win32_host_probe)
+
+# velmora-sky.exe against the Linux build's velmora-sky (make build).
+set(VELMORA_LINUX_BUILD_DIR "${PROJECT_SOURCE_DIR}/build" CACHE PATH "the Linux build, whose programs the Windows ones are compared with")
+add_test(NAME velmora_sky_matches_linux
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_sky_check.sh $<TARGET_FILE:velmora-sky> ${VELMORA_LINUX_BUILD_DIR}/bin/velmora-sky)
+set_tests_properties(velmora_sky_matches_linux PROPERTIES TIMEOUT 600)

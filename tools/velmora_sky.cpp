@@ -28,6 +28,11 @@
 #include "screensaver/astro/sun.h"
 #include "tools/sky_options.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr int EXIT_USAGE = 2;
@@ -132,6 +137,12 @@ void PrintJson(time_t moment, const SkyReport& r) {
   json += ",\"dayLengthMinutes\":" + std::to_string(DayLengthMinutes(r));
   json += ",\"lunarDayNumber\":" + Number(r.lunarDayNumber);
   json += ",\"lunarDayText\":" + JsonString(r.lunarDayText) + "}";
+#ifdef _WIN32
+  // Machine-readable output is the same bytes on every system: no CR is put
+  // before the line end.
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::printf("%s\n", json.c_str());
 }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# velmora-sky.exe under Wine against the Linux build's velmora-sky: the same
+# engine code with the same floating-point rules must print the same bytes of
+# JSON for every moment, place, zone and language below.
+#
+#   tests/windows_sky_check.sh WINDOWS_VELMORA_SKY LINUX_VELMORA_SKY
+set -euo pipefail
+windows_sky=$1
+linux_sky=$2
+[ -x "$linux_sky" ] || { echo "no Linux build of velmora-sky at $linux_sky (make build)" >&2; exit 1; }
+
+# Neither program may read a user's stored place or language.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+# moment, latitude, longitude. Each runs in UTC and in Moscow's zone, whose
+# present rule (UTC+3 all year) holds from 2014-10-26 on: Wine's zones know
+# only the present rules, so the one earlier moment is compared in UTC alone.
+cases=(
+  "2026-12-15T10:00:00Z 55.75 37.62"      # Moscow, near the winter solstice
+  "2026-06-21T03:00:00Z -33.87 151.21"    # Sydney, southern winter
+  "2024-04-08T18:21:00Z 40.71 -74.01"     # New York at the new moon of the eclipse
+  "2027-03-20T12:00:00Z 0 0"              # the equinox at the origin
+  "2026-06-21T12:00:00Z 78.22 15.65"      # Svalbard: the Sun never sets
+  "2026-12-21T12:00:00Z 78.22 15.65"      # Svalbard: the Sun never rises
+  "2030-01-01T00:00:00Z -54.8 -68.3"      # Ushuaia at midnight UT
+  "2026-09-01T23:59:00Z 35.68 139.69"     # Tokyo, a minute before UT midnight
+  "2026-10-25T00:30:00Z 51.5 -0.13"       # London, the night clocks go back
+)
+failures=0
+# compare ZONE ARGUMENTS...
+compare() {
+  local zone=$1
+  shift
+  local expected actual
+  expected=$(HOME="$home" XDG_CONFIG_HOME="$home/config" TZ="$zone" "$linux_sky" "$@")
+  actual=$(TZ="$zone" /usr/lib/wine/wine64 "$windows_sky" "$@")
+  if [ "$expected" != "$actual" ]; then
+    echo "differs: TZ=$zone $*" >&2
+    diff <(echo "$expected" | tr ',' '\n') <(echo "$actual" | tr ',' '\n') >&2 || true
+    failures=$((failures + 1))
+  fi
+}
+for zone in UTC Europe/Moscow; do
+  for language in en ru; do
+    for c in "${cases[@]}"; do
+      read -r at lat lon <<<"$c"
+      compare "$zone" --json --at "$at" --lat "$lat" --lon "$lon" --language "$language"
+    done
+  done
+done
+for language in en ru; do
+  compare UTC --json --at 1999-08-11T11:03:00Z --lat 48.86 --lon 2.35 --language "$language"  # Paris, the eclipse of 1999
+done
+echo "$failures of $((${#cases[@]} * 4 + 2)) reports differ"
+[ "$failures" -eq 0 ]
