@@ -8,7 +8,6 @@
 #include <commctrl.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "platform/win32/dialog_win32.h"
 #include "platform/win32/dialog_win32_windows.h"
 #include "screensaver/resources/dialog_templates.h"
+#include "tests/win32_dialog_driver.h"
 
 namespace {
 
@@ -109,12 +109,6 @@ class Win32DialogBackend : public testing::Test {
 
 HWND Control(Dialog* dialog, int controlId) { return GetDlgItem(GetDialogWindow(dialog), controlId); }
 
-std::wstring WindowText(HWND window) {
-  wchar_t text[512] = L"";
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
 std::wstring ClassName(HWND window) {
   wchar_t name[64] = L"";
   GetClassNameW(window, name, 64);
@@ -123,31 +117,12 @@ std::wstring ClassName(HWND window) {
 
 LONG Style(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
 
-std::wstring ListRow(HWND list, int index) {
-  wchar_t row[256] = L"";
-  SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(row));
-  return row;
-}
-
-std::vector<std::wstring> ListRows(HWND list) {
-  std::vector<std::wstring> rows;
-  const int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) rows.push_back(ListRow(list, i));
-  return rows;
-}
-
 int ListSelection(HWND list) { return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0)); }
 
 // What the system does when the user types a whole text into a field.
 void Type(HWND field, const wchar_t* text) { SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
 
-// What a user's pick of a list row sends.
-void Pick(Dialog* dialog, int controlId, int index) {
-  const HWND list = Control(dialog, controlId);
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  SendMessageW(GetDialogWindow(dialog), WM_COMMAND, MAKEWPARAM(controlId, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(list));
-}
+void Pick(Dialog* dialog, int controlId, int index) { PickRow(GetDialogWindow(dialog), controlId, index); }
 
 TEST_F(Win32DialogBackend, EveryControlKindIsMadeWithItsClassStyleAndText) {
   struct Expected {
@@ -273,9 +248,7 @@ TEST_F(Win32DialogBackend, TheUsersChangesReachTheStateAndTheHandler) {
     EXPECT_EQ(GetListSelection(dialog, kChoiceList), 1);
     // A key typed into the list's edit field arrives as the combination
     // box's own notification.
-    const HWND listEdit = FindWindowExW(Control(dialog, kPlaceList), nullptr, L"Edit", nullptr);
-    SendMessageW(listEdit, EM_SETSEL, 0, -1);
-    SendMessageW(listEdit, WM_CHAR, L'R', 0);
+    TypeKeys(FindWindowExW(Control(dialog, kPlaceList), nullptr, L"Edit", nullptr), L"R");
     GetItemText(dialog, kPlaceList, &text);
     EXPECT_EQ(text, "R");
     EXPECT_TRUE(IsEditModified(dialog, kPlaceList));
@@ -290,35 +263,6 @@ TEST_F(Win32DialogBackend, TheUsersChangesReachTheStateAndTheHandler) {
       {kPlaceList, DialogNotification::EditChanged},   {kCommandCancel, DialogNotification::Clicked},
   };
   EXPECT_EQ(session.commands, expected);
-}
-
-// Finds the first dialog window of the thread other than `except`.
-HWND FindBoxOfThread(DWORD thread, HWND except) {
-  struct Search {
-    HWND except;
-    HWND found;
-  } search{except, nullptr};
-  EnumThreadWindows(
-      thread,
-      [](HWND window, LPARAM data) -> BOOL {
-        Search* search = reinterpret_cast<Search*>(data);
-        wchar_t name[16] = L"";
-        GetClassNameW(window, name, 16);
-        if (window == search->except || std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-        search->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND WaitForBox(DWORD thread, HWND except) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const HWND box = FindBoxOfThread(thread, except)) return box;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return nullptr;
 }
 
 TEST_F(Win32DialogBackend, MessageBoxesAreAnsweredByTheButtonPressed) {
@@ -345,7 +289,7 @@ TEST_F(Win32DialogBackend, MessageBoxesAreAnsweredByTheButtonPressed) {
       std::atomic<int> focusId = 0;
       std::wstring caption;
       std::thread user([&] {
-        const HWND box = WaitForBox(thread, owner);
+        const HWND box = WaitForDialogOfThread(thread, owner);
         if (box == nullptr) return;
         caption = WindowText(box);
         for (int id : {IDOK, IDCANCEL, IDYES, IDNO}) {
