@@ -55,7 +55,11 @@ double StoredDouble(const char* setting) {
 // folder of the test's own; the location starts in Moscow, stored.
 class Win32ConfigDialog : public testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(InitWin32Dialogs()); }
+  // As the screen saver's configuration mode sets up its dialogs.
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InitWin32Dialogs());
+    SetDialogPictures(FindScreenSaverPicture);
+  }
 
   void SetUp() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Quorvane");
@@ -127,18 +131,28 @@ void ExpectLanguage(HWND dialog, const LanguageView& view) {
   EXPECT_EQ(ListRows(GetDlgItem(dialog, kCityList)), view.cities);
 }
 
-TEST_F(Win32ConfigDialog, EnglishPickedCitySwitchAndTheChangeOfLanguageAreStored) {
+TEST_F(Win32ConfigDialog, EnglishPickedCitySwitchAndTheChangeOfLanguageAreStoredAboutOpensOverIt) {
   ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, 0));
   // The Russian list's own current city, where the change of language takes
   // the location while the place comes from the list.
   ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, CURRENT_CITY_RUSSIAN_SETTING, 1));
-  const int result = RunDriven([](HWND dialog, DWORD) {
+  const int result = RunDriven([](HWND dialog, DWORD dialogThread) {
     ExpectLanguage(dialog, kEnglish);
     EXPECT_EQ(WindowText(GetDlgItem(dialog, LANGUAGE_LIST)), L"English");
     PickRow(dialog, kCityList, 2);
     EXPECT_EQ(WindowText(GetDlgItem(dialog, kCityList)), L"Moscow");
     EXPECT_EQ(SendDlgItemMessageW(dialog, SHOW_STARS_BOX, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendDlgItemMessageW(dialog, SHOW_STARS_BOX, BM_CLICK, 0, 0);
+    // The About dialog, owned by this one, with the program's icon.
+    PostMessageW(GetDlgItem(dialog, ABOUT_BUTTON), BM_CLICK, 0, 0);
+    const HWND about = WaitForDialogOfThread(dialogThread, dialog);
+    if (about == nullptr) return false;
+    EXPECT_EQ(WindowText(about), L"About \"Velmora\"");
+    EXPECT_EQ(GetWindow(about, GW_OWNER), dialog);
+    const HWND icon = FindWindowExW(about, nullptr, L"Static", nullptr);  // the first in template order
+    EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
+    PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+    if (!WaitUntil([&] { return !IsWindow(about); })) return false;
     PickRow(dialog, LANGUAGE_LIST, 1);
     ExpectLanguage(dialog, kRussian);
     EXPECT_EQ(SendDlgItemMessageW(dialog, kCityList, CB_GETCURSEL, 0, 0), 1);
