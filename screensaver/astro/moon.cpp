@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "elementary.h"
 #include "time_scales.h"
 
 namespace {
@@ -160,14 +161,14 @@ double MoonMeanLongitude(double days) {
 double MoonLongitude(double days) {
   const LunarArguments a = EvaluateLunarArguments(days);
   double sum = 0;
-  for (const MoonLongitudeTerm& term : MOON_LONGITUDE_SERIES) sum += term.longitudeSin * std::sin(RowAngle(term.multipliers, a));
+  for (const MoonLongitudeTerm& term : MOON_LONGITUDE_SERIES) sum += term.longitudeSin * Sine(RowAngle(term.multipliers, a));
   return NormalizeDegrees(MoonMeanLongitude(days) + sum / ARCSEC_PER_DEG);
 }
 
 double MoonLatitude(double days) {
   const LunarArguments a = EvaluateLunarArguments(days);
   double sum = 0;
-  for (const MoonLatitudeTerm& term : MOON_LATITUDE_SERIES) sum += term.latitudeSin * std::sin(RowAngle(term.multipliers, a));
+  for (const MoonLatitudeTerm& term : MOON_LATITUDE_SERIES) sum += term.latitudeSin * Sine(RowAngle(term.multipliers, a));
   // Reduced by 360 with the dividend's sign, which leaves a latitude unchanged
   // and keeps a southern one negative.
   return std::fmod(sum / ARCSEC_PER_DEG, 360.0);
@@ -176,6 +177,6 @@ double MoonLatitude(double days) {
 double MoonParallax(double days) {
   const LunarArguments a = EvaluateLunarArguments(days);
   double sum = 0;
-  for (const MoonLongitudeTerm& term : MOON_LONGITUDE_SERIES) sum += term.parallaxCos * std::cos(RowAngle(term.multipliers, a));
+  for (const MoonLongitudeTerm& term : MOON_LONGITUDE_SERIES) sum += term.parallaxCos * Cosine(RowAngle(term.multipliers, a));
   return NormalizeDegrees((sum + MEAN_PARALLAX_ARCSEC) / ARCSEC_PER_DEG);
 }

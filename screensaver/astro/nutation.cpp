@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "elementary.h"
+
 namespace {
 
 // A coefficient linear in time: c0 + c1 T.
@@ -224,7 +226,7 @@ double RowAngle(const int (&multipliers)[5], const double (&angle)[5]) {
 
 // Equation of the equinoxes, seconds of time.
 double EquationOfEquinoxes(double days) {
-  return NutationInLongitude(days) * std::cos(TrueObliquity1900(days) * RAD_PER_DEG_F) / 15.0;
+  return NutationInLongitude(days) * Cosine(TrueObliquity1900(days) * RAD_PER_DEG_F) / 15.0;
 }
 
 // Reduces hours to [0, 24): remainder with the dividend's sign, then raised.
@@ -241,7 +243,7 @@ double NutationInLongitude(double days) {
   NutationArguments(days, angle);
   const double t = days / DAYS_PER_JULIAN_CENTURY;
   double sum = 0;
-  for (const NutationTerm& term : NUTATION_SERIES) sum += Evaluate(term.longitudeSin, t) * std::sin(RowAngle(term.multipliers, angle));
+  for (const NutationTerm& term : NUTATION_SERIES) sum += Evaluate(term.longitudeSin, t) * Sine(RowAngle(term.multipliers, angle));
   return NUTATION_UNIT_ARCSEC * sum;
 }
 
@@ -250,7 +252,7 @@ double NutationInObliquity(double days) {
   NutationArguments(days, angle);
   const double t = days / DAYS_PER_JULIAN_CENTURY;
   double sum = 0;
-  for (const NutationTerm& term : NUTATION_SERIES) sum += Evaluate(term.obliquityCos, t) * std::cos(RowAngle(term.multipliers, angle));
+  for (const NutationTerm& term : NUTATION_SERIES) sum += Evaluate(term.obliquityCos, t) * Cosine(RowAngle(term.multipliers, angle));
   return NUTATION_UNIT_ARCSEC * sum;
 }
 
@@ -268,7 +270,7 @@ double NutationInObliquity1900(double days) {
     angle[i] = NormalizeDegrees(p.constant + p.t1 * t + p.t2 * t * t + p.t3 * t * t * t) * RAD_PER_DEG;
   }
   double sum = 0;
-  for (const Nutation1900Term& term : NUTATION_1900_SERIES) sum += Evaluate(term.obliquityCos, t) * std::cos(RowAngle(term.multipliers, angle));
+  for (const Nutation1900Term& term : NUTATION_1900_SERIES) sum += Evaluate(term.obliquityCos, t) * Cosine(RowAngle(term.multipliers, angle));
   return sum;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "elementary.h"
 #include "moon.h"
 #include "nutation.h"
 #include "sun.h"
@@ -145,7 +146,7 @@ double EventDepression(double days, char body) {
   double e = HORIZON_REFRACTION_DEG;
   if (body == BODY_MOON) {
     const double p = MoonParallax(days);
-    e += std::asin(MOON_RADIUS_IN_EARTH_RADII * std::sin(p * RAD_PER_DEG_F)) * DEG_PER_RAD_F - p;
+    e += ArcSine(MOON_RADIUS_IN_EARTH_RADII * Sine(p * RAD_PER_DEG_F)) * DEG_PER_RAD_F - p;
   } else {
     const double r = SunDistance(days);
     e += SUN_SEMIDIAMETER_ARCSEC_AT_1AU / (3600.0 * r) - SUN_PARALLAX_ARCSEC_AT_1AU / (3600.0 * r);
@@ -160,7 +161,7 @@ double IterateEvent(EventKind kind, double j0, char body, double depression, con
   const double phi = observer.latitude * RAD_PER_DEG_F;
   // The single-precision cosine of 90 degrees is slightly negative; taken as
   // it is, an observer exactly at a pole would see every sign flipped.
-  const double cosPhi = std::fabs(std::cos(phi));
+  const double cosPhi = std::fabs(Cosine(phi));
   double t = j0 + 0.5;
   double previousStep = 0;
   double change = 10;
@@ -173,11 +174,11 @@ double IterateEvent(EventKind kind, double j0, char body, double depression, con
     // only reduces it, so its angle may stay negative.
     if (kind == EventKind::Rise && s < 0) s += 360.0;
     s = std::fmod(s, 360.0);
-    const double k = (std::cos((90.0 + depression) * RAD_PER_DEG_F) - std::sin(d * RAD_PER_DEG_F) * std::sin(phi)) /
-                     (std::cos(d * RAD_PER_DEG_F) * cosPhi);
+    const double k = (Cosine((90.0 + depression) * RAD_PER_DEG_F) - Sine(d * RAD_PER_DEG_F) * Sine(phi)) /
+                     (Cosine(d * RAD_PER_DEG_F) * cosPhi);
     if (k > 1) return STAYS_BELOW;
     if (k < -1) return STAYS_ABOVE;
-    const double h = std::acos(k) * DEG_PER_RAD_F;
+    const double h = ArcCosine(k) * DEG_PER_RAD_F;
     double u;
     if (kind == EventKind::Rise) {
       u = a - h;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "elementary.h"
 #include "moon.h"
 #include "nutation.h"
 #include "rise_set.h"
@@ -133,9 +134,9 @@ void ComputeSunLightPosition(const SkyReport& report, const ObserverLocation& ob
                              double& z) {
   const double a = report.subsolarLongitude * RAD_PER_DEG_F;
   const double d = report.sunDeclination * RAD_PER_DEG_F;
-  x = std::cos(-d) * std::sin(a) * SUN_LIGHT_DISTANCE;
-  y = std::sin(-d) * SUN_LIGHT_DISTANCE;
-  z = -std::cos(-d) * std::cos(a) * SUN_LIGHT_DISTANCE;
+  x = Cosine(-d) * Sine(a) * SUN_LIGHT_DISTANCE;
+  y = Sine(-d) * SUN_LIGHT_DISTANCE;
+  z = -Cosine(-d) * Cosine(a) * SUN_LIGHT_DISTANCE;
   RotateAboutAxis(x, y, z, -observer.longitude, 'y');
   RotateAboutAxis(x, y, z, -180.0 - observer.latitude, 'x');
 }

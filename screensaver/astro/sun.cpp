@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "elementary.h"
 #include "time_scales.h"
 
 namespace {
@@ -162,12 +163,12 @@ double SunLongitude(double days) {
   double e = 0;
   for (const SunSeriesTerm& term : SUN_SERIES) {
     const double theta = PlanetaryAngle(term, a);
-    e += Evaluate(term.longitudeSin, a.t1900) * std::sin(theta) + Evaluate(term.longitudeCos, a.t1900) * std::cos(theta);
+    e += Evaluate(term.longitudeSin, a.t1900) * Sine(theta) + Evaluate(term.longitudeCos, a.t1900) * Cosine(theta);
   }
   const double psi = 13.0 * a.planetary[0] - 8.0 * a.planetary[1] + LONG_PERIOD_PHASE +
                      LONG_PERIOD_RATE_PER_DAY * (days + DAYS_PER_JULIAN_CENTURY);
-  e += 0.000007 * std::sin(psi) + 0.000006 * std::cos(psi);
-  for (const SunLunarTerm& term : SUN_LUNAR_SERIES) e += term.longitudeSin * std::sin(LunarAngle(term, a));
+  e += 0.000007 * Sine(psi) + 0.000006 * Cosine(psi);
+  for (const SunLunarTerm& term : SUN_LUNAR_SERIES) e += term.longitudeSin * Sine(LunarAngle(term, a));
   return NormalizeDegrees(SunMeanLongitude(days) + e * DEG_PER_RAD_F);
 }
 
@@ -176,8 +177,8 @@ double SunDistance(double days) {
   double r = 0;
   for (const SunSeriesTerm& term : SUN_SERIES) {
     const double theta = PlanetaryAngle(term, a);
-    r += Evaluate(term.logDistanceSin, a.t1900) * std::sin(theta) + Evaluate(term.logDistanceCos, a.t1900) * std::cos(theta);
+    r += Evaluate(term.logDistanceSin, a.t1900) * Sine(theta) + Evaluate(term.logDistanceCos, a.t1900) * Cosine(theta);
   }
-  for (const SunLunarTerm& term : SUN_LUNAR_SERIES) r += term.logDistanceCos * std::cos(LunarAngle(term, a));
-  return std::pow(10.0, r);
+  for (const SunLunarTerm& term : SUN_LUNAR_SERIES) r += term.logDistanceCos * Cosine(LunarAngle(term, a));
+  return PowerOfTen(r);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elementary.h"
+
 namespace {
 
 // Julian day number at which the Gregorian calendar starts (1582 October 15).
@@ -59,10 +61,10 @@ void EclipticToEquatorial(double& longitude, double& latitude, double obliquity)
   const double lambda = longitude * RAD_PER_DEG_F;
   const double beta = latitude * RAD_PER_DEG_F;
   const double epsilon = obliquity * RAD_PER_DEG_F;
-  const double sinDelta = std::cos(epsilon) * std::sin(beta) + std::sin(epsilon) * std::cos(beta) * std::sin(lambda);
-  const double delta = std::asin(ClampUnit(sinDelta)) * DEG_PER_RAD_F;
-  const double alpha = std::atan2(std::cos(epsilon) * std::cos(beta) * std::sin(lambda) - std::sin(epsilon) * std::sin(beta),
-                                  std::cos(beta) * std::cos(lambda)) * DEG_PER_RAD_F;
+  const double sinDelta = Cosine(epsilon) * Sine(beta) + Sine(epsilon) * Cosine(beta) * Sine(lambda);
+  const double delta = ArcSine(ClampUnit(sinDelta)) * DEG_PER_RAD_F;
+  const double alpha = ArcTangent2(Cosine(epsilon) * Cosine(beta) * Sine(lambda) - Sine(epsilon) * Sine(beta),
+                                  Cosine(beta) * Cosine(lambda)) * DEG_PER_RAD_F;
   longitude = NormalizeDegrees(alpha);
   latitude = delta;
 }
@@ -74,18 +76,18 @@ void EquatorialToHorizontal(double& rightAscension, double& declination,
   // The hour angle is left unreduced: only its sine and cosine are used.
   const double hourAngle = (localSiderealDegrees - rightAscension) * RAD_PER_DEG_F;
   const double altitude =
-      std::asin(ClampUnit(std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(hourAngle))) *
+      ArcSine(ClampUnit(Sine(phi) * Sine(delta) + Cosine(phi) * Cosine(delta) * Cosine(hourAngle))) *
       DEG_PER_RAD_F;
-  const double azimuth = std::atan2(std::sin(hourAngle) * std::cos(delta),
-                                    std::sin(phi) * std::cos(delta) * std::cos(hourAngle) - std::cos(phi) * std::sin(delta)) *
+  const double azimuth = ArcTangent2(Sine(hourAngle) * Cosine(delta),
+                                    Sine(phi) * Cosine(delta) * Cosine(hourAngle) - Cosine(phi) * Sine(delta)) *
                          DEG_PER_RAD_F;
   rightAscension = NormalizeDegrees(azimuth);
   declination = altitude;
 }
 
 void RotateAboutAxis(double& x, double& y, double& z, double degrees, char axis) {
-  const double c = std::cos(degrees * RAD_PER_DEG_F);
-  const double s = std::sin(degrees * RAD_PER_DEG_F);
+  const double c = Cosine(degrees * RAD_PER_DEG_F);
+  const double s = Sine(degrees * RAD_PER_DEG_F);
   const double x0 = x, y0 = y, z0 = z;
   switch (axis) {
     case 'x': y = c * y0 + s * z0; z = c * z0 - s * y0; break;

@@ -1,0 +1,193 @@
+// The engine's own sine, cosine, arc sine, arc cosine, atan2 and power of ten
+// against the C library's long double functions (11 more bits than double),
+// over tables of argument ranges with the tolerance in units in the last
+// place stated beside each (the worst seen: sine, cosine and 10^x 1.3, atan2
+// 1.4, arc sine and arc cosine 1.8); and the special values of the quadrant
+// rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "screensaver/astro/elementary.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr long double PI_L = 3.141592653589793238462643383279502884L;
+
+// The error of `value` in units of the last place of the double nearest to
+// the reference (the spacing above it; the smallest normal spacing for
+// subnormal references).
+long double UlpError(double value, long double reference) {
+  const double nearest = std::fabs(static_cast<double>(reference));
+  const double spacing =
+      std::max(std::nextafter(nearest, INF) - nearest, std::numeric_limits<double>::min() * 0x1p-52);
+  return std::fabs(static_cast<long double>(value) - reference) / spacing;
+}
+
+// Arguments spread over [low, high] by the golden-ratio sequence: no two
+// close together, both ends approached.
+constexpr int POINTS_PER_RANGE = 20000;
+double SpreadPoint(double low, double high, int i) {
+  const double fraction = std::fmod(i * 0.6180339887498949, 1.0);
+  return low + (high - low) * fraction;
+}
+
+struct OneArgumentRange {
+  const char* what;
+  double (*function)(double);
+  long double (*reference)(long double);
+  double low, high;
+  double toleranceUlp;
+};
+
+long double SinL(long double x) { return std::sin(x); }
+long double CosL(long double x) { return std::cos(x); }
+long double AsinL(long double x) { return std::asin(x); }
+long double AcosL(long double x) { return std::acos(x); }
+long double PowerOfTenL(long double x) { return std::pow(10.0L, x); }
+
+// Multiples of pi/4 and pi/2 as doubles, where the remainder of the
+// reduction is smallest against the argument.
+constexpr double QUARTER = 0.7853981633974483;
+constexpr double HALF = 1.5707963267948966;
+
+TEST(Elementary, OneArgumentFunctionsOverRanges) {
+  const OneArgumentRange ranges[] = {
+      {"sin tiny", Sine, SinL, -1e-8, 1e-8, 1.5},
+      {"cos tiny", Cosine, CosL, -1e-8, 1e-8, 1.5},
+      {"sin within pi/4", Sine, SinL, -QUARTER, QUARTER, 1.5},
+      {"cos within pi/4", Cosine, CosL, -QUARTER, QUARTER, 1.5},
+      {"sin around pi/4", Sine, SinL, QUARTER - 1e-6, QUARTER + 1e-6, 1.5},
+      {"cos around 3 pi/4", Cosine, CosL, 3 * QUARTER - 1e-6, 3 * QUARTER + 1e-6, 1.5},
+      {"sin around pi", Sine, SinL, 2 * HALF - 1e-9, 2 * HALF + 1e-9, 1.5},
+      {"cos around pi/2", Cosine, CosL, HALF - 1e-9, HALF + 1e-9, 1.5},
+      {"cos around -3 pi/2", Cosine, CosL, -3 * HALF - 1e-9, -3 * HALF + 1e-9, 1.5},
+      {"sin around 41 pi", Sine, SinL, 82 * HALF - 1e-7, 82 * HALF + 1e-7, 1.5},
+      {"cos around 101 pi/2", Cosine, CosL, 101 * HALF - 1e-7, 101 * HALF + 1e-7, 1.5},
+      {"sin of the series' angles", Sine, SinL, -700, 700, 1.5},
+      {"cos of the series' angles", Cosine, CosL, -700, 700, 1.5},
+      {"sin up to the exact limit", Sine, SinL, 1e5, 1647098, 1.5},
+      {"cos up to the exact limit", Cosine, CosL, -1647098, -1e5, 1.5},
+      {"asin tiny", ArcSine, AsinL, -1e-8, 1e-8, 2},
+      {"asin whole", ArcSine, AsinL, -1, 1, 2},
+      {"acos whole", ArcCosine, AcosL, -1, 1, 2},
+      {"asin near 1", ArcSine, AsinL, 1 - 1e-6, 1, 2},
+      {"asin near -1", ArcSine, AsinL, -1, -1 + 1e-6, 2},
+      {"acos near 1", ArcCosine, AcosL, 1 - 1e-9, 1, 2},
+      {"acos near -1", ArcCosine, AcosL, -1, -1 + 1e-9, 2},
+      {"acos near 0", ArcCosine, AcosL, -1e-3, 1e-3, 2},
+      {"10^x of the solar distance", PowerOfTen, PowerOfTenL, -0.02, 0.02, 1.5},
+      {"10^x within a decade", PowerOfTen, PowerOfTenL, -1, 1, 1.5},
+      {"10^x of normal results", PowerOfTen, PowerOfTenL, -307, 308, 1.5},
+  };
+  for (const OneArgumentRange& range : ranges) {
+    long double worst = 0;
+    double worstArgument = 0;
+    for (int i = 0; i < POINTS_PER_RANGE; ++i) {
+      const double x = SpreadPoint(range.low, range.high, i);
+      const long double error = UlpError(range.function(x), range.reference(x));
+      if (error > worst) worst = error, worstArgument = x;
+    }
+    EXPECT_LE(worst, range.toleranceUlp) << range.what << " at " << worstArgument;
+  }
+}
+
+// Beyond the exact reduction the remainder by the rounded 2 pi is off by up
+// to |x| * 2^-54, and so is the result.
+TEST(Elementary, SineAndCosineBeyondTheExactLimitStayClose) {
+  for (int i = 0; i < POINTS_PER_RANGE; ++i) {
+    const double x = SpreadPoint(2e6, 1e12, i);
+    const long double bound = x * 0x1p-53L;
+    EXPECT_NEAR(static_cast<long double>(Sine(x)), std::sin(static_cast<long double>(x)), bound) << x;
+    EXPECT_NEAR(static_cast<long double>(Cosine(x)), std::cos(static_cast<long double>(x)), bound) << x;
+  }
+}
+
+// Directions all round the circle, at tiny, unit and huge scales, and ratios
+// around the borders of the arc tangent's table and series.
+TEST(Elementary, ArcTangent2AllRound) {
+  const double scales[] = {1e-300, 1e-20, 1.0, 3.5e7, 1e300};
+  for (double scale : scales) {
+    long double worst = 0;
+    for (int i = 0; i < POINTS_PER_RANGE; ++i) {
+      const long double theta = SpreadPoint(-3.2, 3.2, i);
+      const double y = static_cast<double>(std::sin(theta) * scale);
+      const double x = static_cast<double>(std::cos(theta) * scale);
+      worst = std::max(worst, UlpError(ArcTangent2(y, x), std::atan2(static_cast<long double>(y), x)));
+    }
+    EXPECT_LE(worst, 1.5) << "scale " << scale;
+  }
+  const double borders[] = {7.0 / 64, 9.0 / 64, 0.5 + 1.0 / 64, 1 - 1.0 / 64, 1};
+  for (double border : borders) {
+    for (int i = 0; i < POINTS_PER_RANGE; ++i) {
+      const double t = SpreadPoint(border - 1e-6, border + 1e-6, i);
+      for (double x : {1.0, -1.0}) {
+        for (double y : {t, -t, 1 / t, -1 / t}) {
+          ASSERT_LE(UlpError(ArcTangent2(y, x), std::atan2(static_cast<long double>(y), x)), 1.5) << y << ", " << x;
+        }
+      }
+    }
+  }
+}
+
+TEST(Elementary, SpecialValues) {
+  const double pi = 3.141592653589793, halfPi = 1.5707963267948966, quarterPi = 0.7853981633974483;
+  const double threeQuarterPi = 2.356194490192345;
+  struct Case {
+    const char* what;
+    double value, expected;
+  } cases[] = {
+      {"sin +0", Sine(0.0), 0.0},
+      {"sin -0", Sine(-0.0), -0.0},
+      {"cos +-0", Cosine(-0.0), 1.0},
+      {"asin -0", ArcSine(-0.0), -0.0},
+      {"asin 1", ArcSine(1), halfPi},
+      {"asin -1", ArcSine(-1), -halfPi},
+      {"acos 1", ArcCosine(1), 0.0},
+      {"acos -1", ArcCosine(-1), pi},
+      {"acos 0", ArcCosine(0), halfPi},
+      {"atan2(+0, +0)", ArcTangent2(0.0, 0.0), 0.0},
+      {"atan2(-0, +0)", ArcTangent2(-0.0, 0.0), -0.0},
+      {"atan2(+0, -0)", ArcTangent2(0.0, -0.0), pi},
+      {"atan2(-0, -0)", ArcTangent2(-0.0, -0.0), -pi},
+      {"atan2(+0, -1)", ArcTangent2(0.0, -1), pi},
+      {"atan2(-0, -1)", ArcTangent2(-0.0, -1), -pi},
+      {"atan2(-0, 1)", ArcTangent2(-0.0, 1), -0.0},
+      {"atan2(1, +0)", ArcTangent2(1, 0.0), halfPi},
+      {"atan2(-1, -0)", ArcTangent2(-1, -0.0), -halfPi},
+      {"atan2(1, 1)", ArcTangent2(1, 1), quarterPi},
+      {"atan2(-1, -1)", ArcTangent2(-1, -1), -threeQuarterPi},
+      {"atan2(1, inf)", ArcTangent2(1, INF), 0.0},
+      {"atan2(1, -inf)", ArcTangent2(1, -INF), pi},
+      {"atan2(-inf, 5)", ArcTangent2(-INF, 5), -halfPi},
+      {"atan2(inf, inf)", ArcTangent2(INF, INF), quarterPi},
+      {"atan2(-inf, -inf)", ArcTangent2(-INF, -INF), -threeQuarterPi},
+      {"10^0", PowerOfTen(0), 1.0},
+      {"10^-0", PowerOfTen(-0.0), 1.0},
+      {"10^309", PowerOfTen(309), INF},
+      {"10^1e300", PowerOfTen(1e300), INF},
+      {"10^-400", PowerOfTen(-400), 0.0},
+      {"10^-inf", PowerOfTen(-INF), 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value, c.expected) << c.what;
+    EXPECT_EQ(std::signbit(c.value), std::signbit(c.expected)) << c.what;
+  }
+  // Outside the domains.
+  const double notANumber[] = {Sine(INF),        Cosine(-INF),         Sine(NOT_A_NUMBER), ArcSine(1.0000000000000002),
+                               ArcSine(-2),      ArcCosine(INF),       ArcCosine(-1.5),    ArcTangent2(NOT_A_NUMBER, 1),
+                               ArcTangent2(1, NOT_A_NUMBER), PowerOfTen(NOT_A_NUMBER)};
+  for (double value : notANumber) EXPECT_TRUE(std::isnan(value)) << value;
+}
+
+// Whole decades, the exact ones among them (up to 10^22) included, within
+// 1.5 ulp; results below the normal range keep a sensible value.
+TEST(Elementary, PowerOfTenOfWholeDecades) {
+  for (int n = -307; n <= 308; ++n) EXPECT_LE(UlpError(PowerOfTen(n), std::pow(10.0L, n)), 1.5) << n;
+  EXPECT_NEAR(PowerOfTen(-320) / 1e-320, 1, 1e-3);
+}
+
+}  // namespace
