@@ -183,7 +183,7 @@ TEST_F(Win32ConfigDialog, RussianPlaceTypedInIsAddedAfterTheQuestion) {
     const HWND question = WaitForDialogOfThread(dialogThread, dialog);
     if (question == nullptr) return false;
     EXPECT_EQ(WindowText(question), L"Добавление в список");
-    EXPECT_NE(MessageBoxText(question).find(L"Тверь"), std::wstring::npos) << "the question names the new place";
+    EXPECT_NE(StaticTexts(question).find(L"Тверь"), std::wstring::npos) << "the question names the new place";
     PostMessageW(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
     const HWND list = GetDlgItem(dialog, kCityList);
     if (!WaitUntil([&] { return SendMessageW(list, CB_GETCOUNT, 0, 0) == 4; })) return false;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <functional>
@@ -319,6 +320,44 @@ TEST_F(Win32DialogBackend, MessageBoxesAreAnsweredByTheButtonPressed) {
       const int expectedDefault[3][2] = {{IDOK, IDOK}, {IDOK, IDCANCEL}, {IDYES, IDNO}};
       EXPECT_EQ(defaultId, expectedDefault[static_cast<int>(test.buttons)][test.defaultButton]);
       EXPECT_EQ(focusId, expectedDefault[static_cast<int>(test.buttons)][test.defaultButton]);
+    };
+    EXPECT_EQ(RunWin32Dialog(kTemplate, SessionHandler(&session)), 1);
+  }
+}
+
+TEST_F(Win32DialogBackend, TheFolderPickerGivesThePathOfTheFolderChosen) {
+  struct Case {
+    const wchar_t* chosen;  // null: the picker is cancelled
+    bool picked;
+    std::string folder;
+  };
+  const Case kCases[] = {
+      {L"C:\\windows\\system32\\", true, "C:\\windows\\system32"},
+      {L"C:\\", true, "C:\\"},
+      {nullptr, false, "unchanged"},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.folder);
+    Session session;
+    session.script = [&](Dialog* dialog) {
+      const DWORD thread = GetCurrentThreadId();
+      std::wstring title;
+      std::thread user([&] {
+        const HWND picker = WaitForDialogOfThread(thread, GetDialogWindow(dialog));
+        if (picker == nullptr) return;
+        title = StaticTexts(picker);
+        if (test.chosen == nullptr) {
+          PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+          return;
+        }
+        SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(test.chosen));
+        PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+      std::string folder = "unchanged";
+      EXPECT_EQ(PickFolder(dialog, "Выберите каталог"_cp1251, &folder), test.picked);
+      user.join();
+      EXPECT_EQ(folder, test.folder);
+      EXPECT_NE(title.find(L"Выберите каталог"), std::wstring::npos);
     };
     EXPECT_EQ(RunWin32Dialog(kTemplate, SessionHandler(&session)), 1);
   }

@@ -80,8 +80,9 @@ inline HWND WaitForDialogOfThread(DWORD thread, HWND except) {
   return found;
 }
 
-// Every text a message box shows besides its buttons' captions.
-inline std::wstring MessageBoxText(HWND box) {
+// Every text a dialog or message box shows in its static controls: a
+// message box's message, a folder picker's title.
+inline std::wstring StaticTexts(HWND box) {
   std::wstring text;
   EnumChildWindows(
       box,
