@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "win32_run_program.h"
+
 namespace {
 
 constexpr DWORD kWaitMilliseconds = 60000;
@@ -183,32 +185,11 @@ TEST(Win32Host, RefusesACommandLineItDoesNotUnderstandWithAMessage) {
       {"/p 4000000000", 1, "there is no window 4000000000"},
   };
   for (const CommandLineCase& c : cases) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = writeEnd;
-    startup.hStdOutput = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::wstring commandLine = L"\"" + ProbePath() + L"\" " + Wide(c.arguments);
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                               &process))
-        << c.arguments;
-    CloseHandle(writeEnd);
-    std::string output;
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    CloseHandle(readEnd);
-    EXPECT_EQ(WaitForExit(process.hProcess), c.exitCode) << c.arguments;
-    EXPECT_NE(output.find(std::string("Velmora.scr: ") + c.message), std::string::npos)
-        << c.arguments << ": " << output;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    const Win32ProgramRun run = RunWin32Program(L"\"" + ProbePath() + L"\" " + Wide(c.arguments));
+    ASSERT_TRUE(run.started) << c.arguments;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+    EXPECT_NE(run.output.find(std::string("Velmora.scr: ") + c.message), std::string::npos)
+        << c.arguments << ": " << run.output;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/win32/wide_text.h"
+#include "win32_run_program.h"
 
 namespace {
 
@@ -30,34 +31,9 @@ class Win32Registry : public testing::Test {
 
 // What reg.exe prints for `reg query "HKCU\...\Setting" /v name`.
 std::string RegQueryOutput(const std::string& valueName) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "";
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   std::wstring command;
   WideFromUtf8("reg.exe query \"HKCU\\SOFTWARE\\Quorvane\\Velmora\\Setting\" /v " + valueName, &command);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process{};
-  const bool started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  std::string output;
-  if (started) {
-    char chunk[4096];
-    DWORD count = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &count, nullptr) && count > 0) output.append(chunk, count);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
-  CloseHandle(readEnd);
-  return output;
+  return RunWin32Program(command).output;
 }
 
 struct ValueCase {
