@@ -41,6 +41,13 @@ foreach(name ${VELMORA_WINDOWS_TESTS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endforeach()
 
+# Wine takes the time zone from TZ when a process starts: the system layer's
+# zone cases run once in a zone with daylight saving time and once in one
+# without.
+set_tests_properties(win32_system_test PROPERTIES ENVIRONMENT TZ=Europe/Berlin)
+add_test(NAME win32_system_test_moscow COMMAND win32_system_test)
+set_tests_properties(win32_system_test_moscow PROPERTIES ENVIRONMENT TZ=Europe/Moscow TIMEOUT 600)
+
 # The GDI text rasteriser on its own; the Win32 host through a stand-in scene
 # (win32_host_probe) that the test starts as the system starts a screen saver.
 target_link_libraries(win32_text_gdi_test PRIVATE velmora_text)
