@@ -1,27 +1,21 @@
 #include "installer/extract.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "base/files.h"
+#include "installer/install_folder.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"
-#include "platform/system/system.h"
 
 namespace {
 
 // The pause before each file, so that the progress bar shows every step.
-constexpr long PAUSE_PER_FILE_NANOSECONDS = 50'000'000;
-
-void PauseBeforeFile() {
-  timespec pause = {0, PAUSE_PER_FILE_NANOSECONDS};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
+constexpr std::chrono::milliseconds PAUSE_PER_FILE{50};
 
 // The number of payload files, as string 104 gives it; 0 when it is no number.
 int PayloadFileCount() {
@@ -33,6 +27,15 @@ int PayloadFileCount() {
 }
 
 }  // namespace
+
+bool PayloadCarriesFile(std::string_view name) {
+  const int count = PayloadFileCount();
+  std::string carried;
+  for (int i = 0; i < count; ++i) {
+    if (LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + i, &carried) && carried == name) return true;
+  }
+  return false;
+}
 
 // The file's name, not its path, because the user chose the folder and the
 // name is what tells the files apart.
@@ -54,41 +57,29 @@ bool EnsureDirectory(const std::string& folder) {
   return MakeFolderChain(folder, 0777);
 }
 
-std::string SystemProgramDirectory() {
-  const std::string home = HomeFolder();
-  if (home.empty()) return "";
-  const std::string directory = home + "/.local/bin";
-  EnsureDirectory(directory + "/");
-  return directory;
-}
-
 bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
   if (!EnsureDirectory(state->installFolder)) return false;
   const int count = PayloadFileCount();
   if (count <= 0) return true;
   for (int i = 0; i < count; ++i) {
-    PauseBeforeFile();
+    std::this_thread::sleep_for(PAUSE_PER_FILE);
     const std::span<const unsigned char> bytes = FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID + i);
     std::string name;
     if (bytes.empty() || !LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + i, &name)) return false;
 
-    std::string destination;
-    if (i == 0) {
-      const std::string directory = SystemProgramDirectory();
-      if (directory.empty()) {
-        ReportFileNotCreated(progressDialog, name);
-        return false;
-      }
-      destination = directory + "/" + name;
-      state->screenSaverPath = destination;
-    } else {
-      destination = state->installFolder + name;
-    }
     // The installer's own files get their mode whatever an older copy had: a
     // program left without its execute bits would never run.
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const mode_t mode = IsPayloadProgram(i) ? 0755 : 0644;
-    const FileReplaceResult result = ReplaceFile(destination, {content}, mode, ReplacedFileMode::Set);
+    const std::vector<std::string> folders =
+        i == 0 ? ScreenSaverFolders(state->installFolder) : std::vector<std::string>{state->installFolder};
+    FileReplaceResult result = FileReplaceResult::NotCreated;
+    for (const std::string& folder : folders) {
+      result = ReplaceFile(folder + name, {content}, mode, ReplacedFileMode::Set);
+      if (result == FileReplaceResult::NotCreated) continue;
+      if (i == 0) state->screenSaverPath = folder + name;
+      break;
+    }
     if (result == FileReplaceResult::NotCreated) {
       ReportFileNotCreated(progressDialog, name);
       return false;

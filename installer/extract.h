@@ -1,9 +1,11 @@
-// Writing the payload out: the screen-saver program into the user's program
-// folder, every other file into the install folder, with the progress dialog
-// advancing one step a file.
+// Writing the payload out: the screen-saver program into the first folder of
+// ScreenSaverFolders (installer/install_folder.h) that takes it, every other
+// file into the install folder, with the progress dialog advancing one step a
+// file.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "installer/installer_state.h"
 #include "platform/dialogs/dialog.h"
@@ -11,14 +13,15 @@
 // The longest folder path that EnsureDirectory takes, trailing '/' included.
 inline constexpr size_t MAX_FOLDER_PATH_LENGTH = 263;
 
-// Makes the folder (its path ends in '/') and every parent it lacks, the
-// outermost first. True when the folder exists afterwards. A path longer than
-// MAX_FOLDER_PATH_LENGTH is refused with a line on stderr, and nothing is made.
+// Makes the folder (its path ends in the separator) and every parent it
+// lacks, the outermost first. True when the folder exists afterwards. A path
+// longer than MAX_FOLDER_PATH_LENGTH is refused with a line on stderr, and
+// nothing is made.
 bool EnsureDirectory(const std::string& folder);
 
-// ~/.local/bin, where the user's own programs live (made when missing), without
-// a trailing '/'. Empty when no home folder is known.
-std::string SystemProgramDirectory();
+// Whether the payload holds a file of that name: the Windows payload has no
+// velmora-wallpaper, so that setup there offers no desktop background.
+bool PayloadCarriesFile(std::string_view name);
 
 // The box for a file that cannot be created, owned by the dialog: "Can't
 // write file NAME" in the installer's language.

@@ -33,7 +33,7 @@ bool StartXScreenSaverSettings() {
   return false;
 }
 
-bool HandOverToXScreenSaver(const InstallerState& state) {
+bool HandOverScreenSaver(const InstallerState& state) {
   if (!AddVelmoraToUsersXScreenSaverFile(state.screenSaverPath, XScreenSaverChoice::SelectVelmora)) return false;
   if (state.openScreenSaverSettings) StartXScreenSaverSettings();
   return true;

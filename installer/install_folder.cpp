@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "base/files.h"
 #include "platform/system/system.h"
 
 bool AbsoluteInstallFolder(const std::string& typed, std::string* folder) {
@@ -23,4 +24,18 @@ bool AbsoluteInstallFolder(const std::string& typed, std::string* folder) {
   if (absolute.back() != '/') absolute += '/';
   *folder = absolute;
   return true;
+}
+
+std::string SystemProgramDirectory() {
+  const std::string home = HomeFolder();
+  if (home.empty()) return "";
+  const std::string directory = home + "/.local/bin";
+  MakeFolderChain(directory + "/", 0777);
+  return directory;
+}
+
+std::vector<std::string> ScreenSaverFolders(const std::string&) {
+  const std::string directory = SystemProgramDirectory();
+  if (directory.empty()) return {};
+  return {directory + "/"};
 }

@@ -12,7 +12,8 @@ enum InstallerLanguage : unsigned {
 
 struct InstallerState {
   InstallerLanguage language = INSTALLER_ENGLISH;
-  // Where the data files go; ends in '/' once the user pressed Install.
+  // Where the data files go; ends in the path separator once the user
+  // pressed Install.
   std::string installFolder;
   // Where the screen-saver program was written (set by the extraction).
   std::string screenSaverPath;

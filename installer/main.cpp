@@ -9,7 +9,17 @@
 #include "installer/payload.h"
 #include "installer/unattended.h"
 #include "installer/wizard.h"
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "platform/win32/dialog_win32.h"
+#include "platform/win32/wide_text.h"
+#else
 #include "platform/dialogs/dialog_gtk.h"
+#endif
 
 namespace {
 
@@ -69,9 +79,34 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+#ifdef _WIN32
+// The arguments as the user typed them, in UTF-8 like every path of the
+// program: the C runtime's argv has them in the ANSI code page, which loses
+// the characters of a folder name that it lacks.
+std::vector<std::string> Utf8Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromSystemText(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The unattended run prints its texts in UTF-8.
+  SetConsoleOutputCP(CP_UTF8);
+  std::vector<std::string> utf8Arguments = Utf8Arguments();
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : utf8Arguments) utf8Argv.push_back(argument.data());
+  utf8Argv.push_back(nullptr);
+  argc = static_cast<int>(utf8Arguments.size());
+  argv = utf8Argv.data();
+#endif
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     PrintUsage(stderr);
@@ -83,14 +118,23 @@ int main(int argc, char** argv) {
   }
   if (options.unattended) return RunUnattendedInstall(options.folder, options.language, options.wallpaper) ? 0 : 1;
 
+#ifdef _WIN32
+  if (!InitWin32Dialogs()) {
+    std::fprintf(stderr, "setup_velmora: the system's common controls cannot be set up\n");
+    return 1;
+  }
+  int (*runDialog)(const DialogTemplate&, const DialogHandler&) = RunWin32Dialog;
+#else
   if (!InitGtkDialogs(&argc, &argv)) {
     std::fprintf(stderr, "setup_velmora: no display; use --unattended --folder DIR to install without one\n");
     return 1;
   }
+  int (*runDialog)(const DialogTemplate&, const DialogHandler&) = RunGtkDialog;
+#endif
   SetDialogPictures(FindInstallerPicture);
   InstallerRun run;
-  if (RunGtkDialog(MainDialogTemplate(), MainDialogHandler(&run)) == MAIN_INSTALL_BUTTON) {
-    RunGtkDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run));
+  if (runDialog(MainDialogTemplate(), MainDialogHandler(&run)) == MAIN_INSTALL_BUTTON) {
+    runDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run));
     FinishInstallerRun(&run);
   }
   return 0;

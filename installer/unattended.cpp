@@ -48,11 +48,19 @@ void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
 bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language, bool useAsWallpaper) {
   std::string folder;
   if (!AbsoluteInstallFolder(typedFolder, &folder)) {
-    std::fprintf(stderr, "setup_velmora: cannot tell where the folder \"%s\" is\n", typedFolder.c_str());
+    std::fprintf(stderr,
+                 "setup_velmora: \"%s\" is no folder to install into: its name holds characters that folder names "
+                 "cannot have, or the home or current folder it starts from is unknown\n",
+                 typedFolder.c_str());
     return false;
   }
   if (folder.size() - 1 > MAX_TYPED_FOLDER_LENGTH) {
     std::fprintf(stderr, "setup_velmora: the folder path is longer than %zu characters\n", MAX_TYPED_FOLDER_LENGTH);
+    return false;
+  }
+  if (useAsWallpaper && !PayloadCarriesFile(WALLPAPER_PROGRAM_NAME)) {
+    std::fprintf(stderr, "setup_velmora: this installer carries no %s; --wallpaper is for the Linux installer\n",
+                 WALLPAPER_PROGRAM_NAME);
     return false;
   }
   if (useAsWallpaper && !SystemdTakesProgramPath(folder + WALLPAPER_PROGRAM_NAME)) {

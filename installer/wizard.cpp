@@ -89,6 +89,8 @@ void InitMainDialog(Dialog* dialog, void* context) {
   ApplyLanguage(dialog, run);
   SetItemText(dialog, MAIN_FOLDER_FIELD, DefaultInstallFolder());
   SetCheck(dialog, MAIN_WALLPAPER_CHECK, run->state.useAsWallpaper);
+  // Only an installer that carries the background's program offers it.
+  ShowControl(dialog, MAIN_WALLPAPER_CHECK, PayloadCarriesFile(WALLPAPER_PROGRAM_NAME));
 }
 
 // The two lines of the Russian welcome start higher, so that both stay
@@ -175,7 +177,7 @@ bool SetUpWallpaper(Dialog* dialog, const InstallerState& state) {
 void EndInstallation(Dialog* dialog, InstallerRun* run) {
   bool complete = run->state.extractionSucceeded && run->allTexturesConverted;
   if (complete) {
-    HandOverToXScreenSaver(run->state);
+    HandOverScreenSaver(run->state);
     complete = !run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state);
   }
   if (complete) {

@@ -287,7 +287,7 @@ TEST_F(SettingsProgramTest, HandOverWritesTheEntryThenStartsTheSettingsInASessio
   InstallerState state;
   state.screenSaverPath = PROGRAM;
 
-  ASSERT_TRUE(HandOverToXScreenSaver(state));
+  ASSERT_TRUE(HandOverScreenSaver(state));
 
   EXPECT_EQ(ReadWholeFile(UserFile()), HAND_OVER_CASES[2].expected);
   char name[64] = {};
@@ -315,7 +315,7 @@ TEST_F(SettingsProgramTest, WithoutXScreenSaverTheEntryIsWrittenAllTheSame) {
   InstallerState state;
   state.screenSaverPath = PROGRAM;
   std::ofstream(UserFile()) << "programs: maze -root\n";
-  EXPECT_TRUE(HandOverToXScreenSaver(state));
+  EXPECT_TRUE(HandOverScreenSaver(state));
   EXPECT_TRUE(ReadWholeFile(UserFile())->starts_with("programs: maze -root\\n\\\n")) << *ReadWholeFile(UserFile());
 }
 

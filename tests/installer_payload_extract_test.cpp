@@ -11,6 +11,7 @@
 
 #include "base/codepage.h"
 #include "config_home_fixture.h"
+#include "installer/install_folder.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"
