@@ -73,6 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NameCase{0, 0, "English"}, NameCase{23, 1, "English"}, NameCase{40, 1, "English"},
                     NameCase{46, 1, "English"}, NameCase{91, 1, "English"}, NameCase{0x3FF, 63, "English"}));
 
+class SetCrtLocaleTest : public testing::Test {
+ protected:
+  void TearDown() override { setlocale(LC_ALL, "C"); }
+};
+
+#ifdef _WIN32
+// Windows' run-time knows the table's names itself; a name it does not know
+// leaves the C locale rather than whatever was in force.
+TEST_F(SetCrtLocaleTest, TheRunTimeTakesTheTablesNamesAsTheyAre) {
+  EXPECT_STREQ(SetCrtLocale("Russian"), "Russian");
+  EXPECT_STREQ(localeconv()->decimal_point, ",");
+  EXPECT_STREQ(SetCrtLocale("English"), "English");
+  EXPECT_STREQ(localeconv()->decimal_point, ".");
+
+  ASSERT_STREQ(SetCrtLocale("Russian"), "Russian");
+  EXPECT_STREQ(SetCrtLocale("Klingon"), "C");
+  EXPECT_STREQ(setlocale(LC_ALL, nullptr), "C");
+  EXPECT_STREQ(localeconv()->decimal_point, ".");
+}
+#else
 // The first column of the C library's list of locales it can generate.
 std::set<std::string> SupportedLocales() {
   std::set<std::string> names;
@@ -121,11 +141,6 @@ TEST(PosixLocaleForCrtName, MapsToTheSameLanguageAndCountry) {
   EXPECT_EQ(PosixLocaleForCrtName("ENU"), nullptr);
 }
 
-class SetCrtLocaleTest : public testing::Test {
- protected:
-  void TearDown() override { setlocale(LC_ALL, "C"); }
-};
-
 TEST_F(SetCrtLocaleTest, SetsEveryCategoryToTheInstalledLocale) {
   EXPECT_STREQ(SetCrtLocale("Russian"), "ru_RU.UTF-8");
   EXPECT_STREQ(setlocale(LC_TIME, nullptr), "ru_RU.UTF-8");
@@ -151,5 +166,6 @@ TEST_F(SetCrtLocaleTest, FallsBackToCUtf8) {
   EXPECT_STREQ(SetCrtLocale("swiss"), expected);
   EXPECT_STREQ(setlocale(LC_ALL, nullptr), expected);
 }
+#endif
 
 }  // namespace

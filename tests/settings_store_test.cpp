@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -18,10 +19,21 @@ namespace {
 constexpr char SETTING_KEY[] = "SOFTWARE\\Quorvane\\Velmora\\Setting";
 constexpr char PRODUCT_KEY[] = "SOFTWARE\\Quorvane\\Velmora";
 
+using TypedBytes = std::pair<uint32_t, std::string>;
+
 // Each test starts on a machine where the settings were never written.
 class SettingsStoreTest : public ConfigHomeTest {
  protected:
-  std::string FileText() const { return ReadWholeFile(SettingsFilePath()).value_or(""); }
+  // The value's type and bytes as stored; type 0 and nothing when absent.
+  static TypedBytes StoredValue(const char* name) {
+    uint32_t type = 0;
+    size_t size = 0;
+    char stored[64];
+    if (RegistryQueryValue(SETTING_KEY, name, &type, stored, sizeof stored, &size) != RegistryQueryResult::Found) {
+      return {0, ""};
+    }
+    return {type, std::string(stored, size)};
+  }
 };
 
 TEST_F(SettingsStoreTest, WritesBeforeTheKeyChainExistsAreLostAndLaterOnesPersist) {
@@ -29,10 +41,16 @@ TEST_F(SettingsStoreTest, WritesBeforeTheKeyChainExistsAreLostAndLaterOnesPersis
   EXPECT_FALSE(WriteSettingBytes(SETTINGS_SUBKEY, "Language", &language, sizeof language));
   EXPECT_FALSE(WriteSettingString(SETTINGS_SUBKEY, "textures00", "/x/earth.bmp", 12));
   EXPECT_FALSE(CreateSettingsSubkey(SETTINGS_SUBKEY));
+  EXPECT_FALSE(RegistryKeyExists(PRODUCT_KEY));
+#ifndef _WIN32
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+#endif
 
   ASSERT_TRUE(EnsureSettingsKey());
-  EXPECT_EQ(FileText(), SETTINGS_FILE_WITH_KEYS_ONLY);
+  EXPECT_TRUE(RegistryKeyExists(SETTING_KEY));
+#ifndef _WIN32
+  EXPECT_EQ(SettingsSnapshot(), SETTINGS_FILE_WITH_KEYS_ONLY);
+#endif
   int32_t read = -1;
   EXPECT_FALSE(ReadSettingBytes(SETTINGS_SUBKEY, "Language", &read, sizeof read));
   EXPECT_EQ(read, -1);
@@ -56,9 +74,13 @@ TEST_F(SettingsStoreTest, SubkeysAreCreatedOnlyBelowAnExistingProductKey) {
 }
 
 TEST_F(SettingsStoreTest, EnsureSettingsKeyFailsWhenTheFileCannotBeUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the registry of the current user is always there; only Linux keeps a settings file";
+#else
   std::filesystem::create_directories(SettingsFilePath());
   EXPECT_FALSE(EnsureSettingsKey());
   EXPECT_TRUE(std::filesystem::is_directory(SettingsFilePath()));
+#endif
 }
 
 TEST_F(SettingsStoreTest, WritesNeverCreateTheirKey) {
@@ -123,18 +145,16 @@ TEST_F(SettingsStoreTest, StringsAreStoredWithTheirTerminatorAndBytesAsBinary) {
       {"/home/ann/Velmora 3D/town_en", 28, "/home/ann/Velmora 3D/town_en\0"s},
       {"abcdef", 3, "abc\0"s},
       {"", 0, "\0"s},
+      {"C:\\\"\xD0\x9F", 6, "C:\\\"\xD0\x9F\0"s},
+#ifndef _WIN32
+      // The settings file keeps any byte; Windows' registry holds Unicode text.
       {"C:\\\"\xe9\xff", 6, "C:\\\"\xe9\xff\0"s},
+#endif
   };
   ASSERT_TRUE(EnsureSettingsKey());
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteSettingString(SETTINGS_SUBKEY, "places00", c.text, c.length)) << c.text;
-    uint32_t type = 0;
-    size_t size = 0;
-    char stored[64];
-    ASSERT_EQ(RegistryQueryValue(SETTING_KEY, "places00", &type, stored, sizeof stored, &size),
-              RegistryQueryResult::Found);
-    EXPECT_EQ(type, REG_SZ) << c.text;
-    EXPECT_EQ(std::string(stored, size), c.stored) << c.text;
+    EXPECT_EQ(StoredValue("places00"), TypedBytes(REG_SZ, c.stored)) << c.text;
   }
 
   const double latitude = 55.133;
@@ -155,8 +175,12 @@ TEST_F(SettingsStoreTest, NumbersAreFourLittleEndianBytesAndShorterValuesReadZer
   ASSERT_TRUE(EnsureSettingsKey());
   ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, "CityCurrent_en", -2));
   ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, "Language", 0x01020304));
-  EXPECT_NE(FileText().find("\"CityCurrent_en\"=hex:fe,ff,ff,ff\n"), std::string::npos) << FileText();
-  EXPECT_NE(FileText().find("\"Language\"=hex:04,03,02,01\n"), std::string::npos) << FileText();
+  EXPECT_EQ(StoredValue("CityCurrent_en"), TypedBytes(REG_BINARY, "\xfe\xff\xff\xff"s));
+  EXPECT_EQ(StoredValue("Language"), TypedBytes(REG_BINARY, "\x04\x03\x02\x01"s));
+#ifndef _WIN32
+  EXPECT_NE(SettingsSnapshot().find("\"CityCurrent_en\"=hex:fe,ff,ff,ff\n"), std::string::npos) << SettingsSnapshot();
+  EXPECT_NE(SettingsSnapshot().find("\"Language\"=hex:04,03,02,01\n"), std::string::npos) << SettingsSnapshot();
+#endif
   int32_t value = 0;
   ASSERT_TRUE(ReadSettingInt32(SETTINGS_SUBKEY, "CityCurrent_en", &value));
   EXPECT_EQ(value, -2);
@@ -177,7 +201,7 @@ TEST_F(SettingsStoreTest, NullPointersAndOverlongInputsFailWithoutHarm) {
   ASSERT_TRUE(EnsureSettingsKey());
   const uint8_t on = 1;
   ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "ShowStar", &on, 1));
-  const std::string before = FileText();
+  const std::string before = SettingsSnapshot();
   const std::vector<char> oversized(REGISTRY_MAX_VALUE_SIZE + 1, 'x');
   char buffer[8];
 
@@ -200,7 +224,7 @@ TEST_F(SettingsStoreTest, NullPointersAndOverlongInputsFailWithoutHarm) {
   };
   for (const auto& [label, call] : calls) {
     EXPECT_FALSE(call()) << label;
-    EXPECT_EQ(FileText(), before) << label;
+    EXPECT_EQ(SettingsSnapshot(), before) << label;
   }
 }
 
