@@ -55,6 +55,12 @@ constexpr double QUARTER = 0.7853981633974483;
 constexpr double HALF = 1.5707963267948966;
 
 TEST(Elementary, OneArgumentFunctionsOverRanges) {
+#ifdef _WIN32
+  // MinGW-w64's long double sine and cosine are the x87 instructions, whose
+  // pi has 66 bits, and its arc sine loses some 18 bits near +-1: off by up to
+  // 1e9 ulp here, too far to judge by. The bits are the Linux ones anyway.
+  GTEST_SKIP() << "no accurate long double reference in this run-time";
+#endif
   const OneArgumentRange ranges[] = {
       {"sin tiny", Sine, SinL, -1e-8, 1e-8, 1.5},
       {"cos tiny", Cosine, CosL, -1e-8, 1e-8, 1.5},
