@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The Windows installer run unattended under Wine, each time in a fresh prefix:
+the files it leaves (the data byte for byte, the Windows texts, the BMP
+textures), the settings and the current screen saver it registers, the
+install folder taking the program when the system folder refuses it, and
+folders that are refused.
+
+    windows_installer_check.py SETUP_EXE SOURCE_DIR PAYLOAD_DIR WORK_DIR
+
+PAYLOAD_DIR holds the stripped Velmora.scr the installer carries.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+WINE = os.environ.get("VELMORA_WINE", "/usr/lib/wine/wine64")
+SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR = sys.argv[1:5]
+DATA_FILES = ["town_en", "town_ru"]
+TEXT_FILES = ["readme.txt", "readme_ru.txt", "license.txt"]
+# name, width, height
+TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128)]
+SETTINGS_KEY = r"HKCU\SOFTWARE\Quorvane\Velmora\Setting"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+
+
+class Prefix:
+    """A Wine prefix of its own, removed with the test."""
+
+    def __init__(self):
+        os.makedirs(WORK_DIR, exist_ok=True)
+        self.path = tempfile.mkdtemp(prefix="installer-prefix-", dir=WORK_DIR)
+        self.env = dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+
+    def run(self, *arguments):
+        return subprocess.run([WINE, *arguments], env=self.env, capture_output=True, timeout=300)
+
+    def unix_path(self, windows_path):
+        drive, rest = windows_path.split(":", 1)
+        assert drive.upper() == "C", windows_path
+        return os.path.join(self.path, "drive_c", *[part for part in rest.split("\\") if part])
+
+    def query(self, key, value=None):
+        """The values of a key as {name: (type, data)}; None when it does not exist."""
+        arguments = ["reg", "query", key] + (["/v", value] if value else [])
+        result = self.run(*arguments)
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = (parts[1], parts[2] if len(parts) == 3 else "")
+        return values
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def read(path):
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
+def windows_text(name):
+    return b"\xef\xbb\xbf" + read(os.path.join(SOURCE_DIR, "data", name)).replace(b"\n", b"\r\n")
+
+
+class InstallerUnderWine(unittest.TestCase):
+    def setUp(self):
+        self.prefix = Prefix()
+        self.addCleanup(self.prefix.close)
+
+    def install(self, folder, *more):
+        return self.prefix.run(SETUP, "--unattended", "--folder", folder, *more)
+
+    def expect_current_screen_saver(self, windows_path):
+        desktop = self.prefix.query(DESKTOP_KEY)
+        self.assertEqual(desktop.get("SCRNSAVE.EXE"), ("REG_SZ", windows_path))
+        self.assertEqual(desktop.get("ScreenSaveActive"), ("REG_SZ", "1"))
+        carried = read(os.path.join(PAYLOAD_DIR, "Velmora.scr"))
+        self.assertEqual(read(self.prefix.unix_path(windows_path)), carried)
+
+    def test_installs_files_settings_and_the_current_screen_saver(self):
+        result = self.install(r"C:\Program Files\Velmora 3D", "--language", "ru")
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        self.assertIn("Установка программы завершена", result.stdout.decode("utf-8", "replace"))
+
+        folder = self.prefix.unix_path(r"C:\Program Files\Velmora 3D")
+        for name in DATA_FILES:
+            self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(SOURCE_DIR, "data", name)), name)
+        for name in TEXT_FILES:
+            self.assertEqual(read(os.path.join(folder, name)), windows_text(name), name)
+        for name, width, height in TEXTURES:
+            bmp = read(os.path.join(folder, name + ".bmp"))
+            stride = (3 * width + 3) // 4 * 4
+            self.assertEqual(len(bmp), 54 + stride * height, name)
+            self.assertEqual(bmp[:2], b"BM", name)
+            file_size, _, offset, header_size, w, h, planes, bits, compression, image_size = struct.unpack_from(
+                "<IIIIiiHHII", bmp, 2)
+            self.assertEqual((file_size, offset, header_size, w, h, planes, bits, compression, image_size),
+                             (len(bmp), 54, 40, width, height, 1, 24, 0, stride * height), name)
+            self.assertFalse(os.path.exists(os.path.join(folder, name + ".jpg")), name)
+
+        settings = self.prefix.query(SETTINGS_KEY)
+        expected_paths = {"textures00": "earth.bmp", "textures01": "earth_small.bmp", "textures02": "clouds.bmp",
+                          "textures03": "clouds_small.bmp", "places00": "town_en", "places01": "town_ru"}
+        for value, name in expected_paths.items():
+            self.assertEqual(settings.get(value), ("REG_SZ", "C:\\Program Files\\Velmora 3D\\" + name), value)
+        self.assertEqual(settings.get("Language"), ("REG_BINARY", "01000000"))
+        self.assertEqual(settings.get("ShowStar"), ("REG_BINARY", "01"))
+        self.assertEqual(settings.get("ShowText"), ("REG_BINARY", "01"))
+        self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
+
+    def test_install_folder_takes_the_program_that_the_system_folder_refuses(self):
+        # A folder in the program's place refuses it as an administrator's
+        # rights would (the tests run as root, whom permissions do not stop).
+        self.assertEqual(self.prefix.run("cmd", "/c", "mkdir", r"C:\windows\system32\Velmora.scr").returncode, 0)
+        result = self.install(r"C:\Velmora")
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(self.prefix.query(SETTINGS_KEY).get("Language"), ("REG_BINARY", "00000000"))
+        self.expect_current_screen_saver(r"C:\Velmora\Velmora.scr")
+
+    def test_refused_folders_leave_no_screen_saver_registered(self):
+        cases = [
+            # folder, exit code, said on stderr or stdout, settings written
+            (r"C:\Velmora|3D", 1, "is no folder to install into", False),
+            ("C:\\" + "v" * 300, 1, "longer than", False),
+            (r"C:\blocked\Velmora", 1, "Setup is not complete", True),
+        ]
+        self.assertEqual(self.prefix.run("cmd", "/c", r"echo a file where a folder must be> C:\blocked").returncode, 0)
+        for folder, code, said, settings_written in cases:
+            with self.subTest(folder=folder[:40]):
+                result = self.install(folder)
+                self.assertEqual(result.returncode, code)
+                self.assertIn(said, (result.stdout + result.stderr).decode("utf-8", "replace"))
+                self.assertEqual(self.prefix.query(SETTINGS_KEY) is not None, settings_written)
+                self.assertNotIn("SCRNSAVE.EXE", self.prefix.query(DESKTOP_KEY) or {})
+        self.assertFalse(os.path.exists(self.prefix.unix_path(r"C:\windows\system32\Velmora.scr")))
+        result = self.install(r"C:\Velmora", "--wallpaper")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("carries no velmora-wallpaper", result.stderr.decode("utf-8", "replace"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
