@@ -21,6 +21,26 @@
 
 namespace {
 
+// Linux switches the process's zone through TZ at once; Wine reads TZ only
+// when a process starts, so there a zone's cases run only in the runs of this
+// program started in that zone, and skip in the others.
+bool UseZone(const char* zone) {
+#ifdef _WIN32
+  const char* processZone = std::getenv("TZ");
+  return processZone != nullptr && std::strcmp(processZone, zone) == 0;
+#else
+  TimeZoneGuard::Use(zone);
+  return true;
+#endif
+}
+
+void LeaveZone() {
+#ifndef _WIN32
+  unsetenv("TZ");
+  tzset();
+#endif
+}
+
 time_t Moment(const char* iso) {
   time_t t = 0;
   EXPECT_TRUE(ParseUtcTimestamp(iso, &t)) << iso;
@@ -56,23 +76,23 @@ TEST(TimeZoneHoursAt, IncludesDaylightSaving) {
       {"Nowhere/Atlantis", "2026-07-15T00:00:00Z", 0},
   };
   for (const auto& c : cases) {
-    TimeZoneGuard::Use(c.zone);
+    if (!UseZone(c.zone)) continue;
     EXPECT_EQ(TimeZoneHoursAt(Moment(c.moment)), c.hours) << c.zone << " " << c.moment;
   }
-  unsetenv("TZ");
-  tzset();
+  LeaveZone();
 }
 
 class StartupLocationTest : public ConfigHomeTest {
  protected:
   void SetUp() override {
     ConfigHomeTest::SetUp();
-    TimeZoneGuard::Use("Asia/Kolkata");
+    if (!UseZone("Asia/Kolkata")) {
+      GTEST_SKIP() << "the default longitude is UT+5:30's, and TZ names another zone";
+    }
     ASSERT_TRUE(EnsureSettingsKey());
   }
   void TearDown() override {
-    unsetenv("TZ");
-    tzset();
+    LeaveZone();
     ConfigHomeTest::TearDown();
   }
   static void Store(const char* name, double value) {
@@ -142,30 +162,35 @@ TEST_F(StartupLocationTest, UnusableValuesCountAsMissing) {
 }
 
 TEST(ComputeSkyReport, ReadsTheProcessClockAndZone) {
-  TimeZoneGuard::Use("Europe/Moscow");
-  observerLocation = ObserverLocation{55.75, 37.62};
-  for (const char* iso : {"2026-12-15T10:00:00Z", "2026-12-15T21:30:00Z"}) {
-    const time_t moment = Moment(iso);
-    FixClock(moment);
-    ComputeSkyReport();
-    SkyReport expected;
-    ComputeSkyReportAt(expected, UtcCalendarRecord(moment), 3, observerLocation);
-    EXPECT_EQ(std::memcmp(&skyReport, &expected, sizeof expected), 0) << iso;
+  const bool inMoscow = UseZone("Europe/Moscow");
+  if (inMoscow) {
+    observerLocation = ObserverLocation{55.75, 37.62};
+    for (const char* iso : {"2026-12-15T10:00:00Z", "2026-12-15T21:30:00Z"}) {
+      const time_t moment = Moment(iso);
+      FixClock(moment);
+      ComputeSkyReport();
+      SkyReport expected;
+      ComputeSkyReportAt(expected, UtcCalendarRecord(moment), 3, observerLocation);
+      EXPECT_EQ(std::memcmp(&skyReport, &expected, sizeof expected), 0) << iso;
+    }
   }
-  TimeZoneGuard::Use("Australia/Sydney");
-  observerLocation = ObserverLocation{-33.87, 151.21};
-  FixClock(Moment("2026-10-03T15:00:00Z"));  // 01:00 standard time, the night the clocks go forward
-  ComputeSkyReport();
-  EXPECT_EQ(skyReport.timeZoneHours, 10);
-  FixClock(Moment("2026-10-03T17:00:00Z"));  // 04:00 summer time
-  ComputeSkyReport();
-  EXPECT_EQ(skyReport.timeZoneHours, 11);
-  // The UT date is still October 3, so the rise is that date's, on the summer
-  // clock: the almanac's low-precision formulae give 06:31; within 2 minutes.
-  EXPECT_NEAR(skyReport.sunRiseHour, 6 + 31 / 60.0, 2 / 60.0);
+  const bool inSydney = UseZone("Australia/Sydney");
+  if (inSydney) {
+    observerLocation = ObserverLocation{-33.87, 151.21};
+    FixClock(Moment("2026-10-03T15:00:00Z"));  // 01:00 standard time, the night the clocks go forward
+    ComputeSkyReport();
+    EXPECT_EQ(skyReport.timeZoneHours, 10);
+    FixClock(Moment("2026-10-03T17:00:00Z"));  // 04:00 summer time
+    ComputeSkyReport();
+    EXPECT_EQ(skyReport.timeZoneHours, 11);
+    // The UT date is still October 3, so the rise is that date's, on the
+    // summer clock: the almanac's low-precision formulae give 06:31; within 2
+    // minutes.
+    EXPECT_NEAR(skyReport.sunRiseHour, 6 + 31 / 60.0, 2 / 60.0);
+  }
   ReleaseClock();
-  unsetenv("TZ");
-  tzset();
+  LeaveZone();
+  if (!inMoscow && !inSydney) GTEST_SKIP() << "TZ names neither Moscow's zone nor Sydney's";
 }
 
 class PanelTextTest : public ::testing::Test {
