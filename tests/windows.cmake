@@ -11,7 +11,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # case would spend most of the run starting Wine.
 set(VELMORA_WINDOWS_TESTS
   astro_series_test astro_rise_set_test astro_lunar_day_test astro_sky_report_test astro_elementary_test
-  codepage_test)
+  codepage_test base_extension_list_test crt_locale_test ui_text_test app_sky_test)
 file(GLOB win32_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32_*_test.cpp)
 foreach(source ${win32_test_sources})
   get_filename_component(name ${source} NAME_WE)
@@ -47,6 +47,17 @@ endforeach()
 set_tests_properties(win32_system_test PROPERTIES ENVIRONMENT TZ=Europe/Berlin)
 add_test(NAME win32_system_test_moscow COMMAND win32_system_test)
 set_tests_properties(win32_system_test_moscow PROPERTIES ENVIRONMENT TZ=Europe/Moscow TIMEOUT 600)
+
+# The application's zone cases likewise, one run per zone they know: the
+# default place's UT+5:30, the zones of the sky report's clock, and New York's
+# changes of the clock.
+set_tests_properties(app_sky_test PROPERTIES ENVIRONMENT TZ=Asia/Kolkata)
+foreach(zone Europe/Moscow America/New_York Australia/Sydney)
+  string(REGEX REPLACE ".*/" "" city ${zone})
+  string(TOLOWER ${city} city)
+  add_test(NAME app_sky_test_${city} COMMAND app_sky_test)
+  set_tests_properties(app_sky_test_${city} PROPERTIES ENVIRONMENT TZ=${zone} TIMEOUT 600)
+endforeach()
 
 # The GDI text rasteriser on its own; the Win32 host through a stand-in scene
 # (win32_host_probe) that the test starts as the system starts a screen saver.
