@@ -11,6 +11,13 @@
 #include <string>
 #include <string_view>
 
+// <windows.h> calls the system's ReplaceFileW "ReplaceFile": included before
+// this header, it would rename ours, and callers that do not include it
+// would look for a function that is not there.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 // Writes all of `bytes`, again after a short write or an interrupted one.
 // False when the descriptor takes no more (a full disk, a file size limit).
 bool WriteAll(int fd, std::string_view bytes);

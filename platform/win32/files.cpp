@@ -6,6 +6,8 @@
 #include "base/files.h"
 
 #include <windows.h>
+// The system's macro for ReplaceFileW would rename ours (base/files.h).
+#undef ReplaceFile
 
 #include <io.h>
 
