@@ -53,8 +53,13 @@ struct Win32Host {
   POINT pointerStart{};
 };
 
-// The process's host, which the hooks of platform/host/host.h reach.
+// The process's host, which the hooks of platform/host/host.h reach. Each
+// run of the host starts afresh but for the multisampled format, which is
+// looked for once in a process.
 Win32Host host;
+// The program's own thread timer: started again, it replaces the one there is.
+UINT_PTR threadTimer = 0;
+bool multisampleLookedFor = false;
 // Set by the program before the host runs.
 HostProgram hostProgram;
 
@@ -325,7 +330,10 @@ bool MakeHostWindow(const CommandLine& commandLine, const HostConfig& config) {
     std::fprintf(stderr, "%s: cannot register its window class (error %lu)\n", kProgramName, GetLastError());
     return false;
   }
-  if (commandLine.mode == HostMode::FullScreen) ProbeMultisampleFormat(config);
+  if (commandLine.mode == HostMode::FullScreen && !multisampleLookedFor) {
+    multisampleLookedFor = true;
+    ProbeMultisampleFormat(config);
+  }
   const HWND window = CreateHostWindow(commandLine);
   if (window == nullptr) {
     std::fprintf(stderr, "%s: cannot make its window (error %lu)\n", kProgramName, GetLastError());
@@ -395,7 +403,7 @@ void GetDrawingAreaSize(int* width, int* height) {
 // run on the thread of the GL context and between frame callbacks.
 void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
   host.threadTick = tick;
-  SetTimer(nullptr, 0, periodMilliseconds, RunThreadTick);
+  threadTimer = SetTimer(nullptr, threadTimer, periodMilliseconds, RunThreadTick);
 }
 
 // ---------------------------------------------------------------- the program
@@ -412,6 +420,9 @@ int RunWin32Host(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot show the configuration dialog\n", kProgramName);
     return 1;
   }
+  const MultisampleFormat multisample = host.multisample;
+  host = Win32Host();
+  host.multisample = multisample;
   host.mode = commandLine.mode;
   const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   host.doubleBuffered = config.doubleBuffered;
