@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "win32_preview_parent.h"
 #include "win32_run_program.h"
 
 namespace {
@@ -30,16 +31,6 @@ std::wstring ProbePath() {
 }
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// Handles the test's own window messages: a preview's parent must answer the
-// messages the child's creation sends it, or the probe waits for ever.
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
 
 // Waits for the process to end, handling messages meanwhile; its exit code,
 // or -1 when it did not end in time (it is then ended).
@@ -240,27 +231,6 @@ TEST(Win32Host, FullScreenCoversTheScreenAndEndsOnInput) {
     ExpectHooksInOrder(lines, false, screenWidth, screenHeight);
     ExpectThreadTimerTicked(lines);
   }
-}
-
-LRESULT CALLBACK PlainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A top-level window of the test's own with a client area of the size, as a
-// settings dialog's preview box.
-HWND MakePreviewParent(int width, int height) {
-  WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = PlainWindowProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"VelmoraPreviewParent";
-  RegisterClassW(&windowClass);
-  RECT rect{0, 0, width, height};
-  AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND window = CreateWindowW(L"VelmoraPreviewParent", L"preview", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
-                              rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-  PumpMessages();
-  return window;
 }
 
 // The preview: a child filling the given window's client area, in preview

@@ -65,6 +65,9 @@ target_link_libraries(win32_text_gdi_test PRIVATE velmora_text)
 add_executable(win32_host_probe win32_host_probe.cpp)
 target_link_libraries(win32_host_probe PRIVATE velmora_win32_host)
 add_dependencies(win32_host_test win32_host_probe)
+# The real scene on the real host in the test's own process, its textures
+# converted from the shipped JPEGs as setup converts them.
+target_link_libraries(win32_scene_test PRIVATE velmora_scene velmora_win32_host velmora_installer)
 
 # velmora-sky.exe against the Linux build's velmora-sky (make build).
 set(VELMORA_LINUX_BUILD_DIR "${PROJECT_SOURCE_DIR}/build" CACHE PATH "the Linux build, whose programs the Windows ones are compared with")
