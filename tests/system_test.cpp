@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -80,6 +83,38 @@ TEST(ParseUtcTimestamp, AcceptsTheFourForms) {
     time_t moment = 12345;
     EXPECT_TRUE(ParseUtcTimestamp(c.text, &moment)) << c.text;
     EXPECT_EQ(moment, c.expected) << c.text;
+  }
+}
+
+// The calendar of our own against the C library's over the years velmora-sky
+// takes (1583 to 9999) and beyond, at every day's edges and random seconds,
+// both ways: fields from a moment, and the moment parsed back from them.
+TEST(UtcCalendarFields, AgreeWithTheLibraryAndParseBack) {
+  const time_t first = -12244089600;  // 1582-01-01
+  const time_t last = 253402300799;   // 9999-12-31T23:59:59
+  std::vector<time_t> moments = {first, -1, 0, 1, 86399, 86400, 951782400, 1709251199, 2147483648, last};
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    moments.push_back(first + static_cast<time_t>(state % static_cast<uint64_t>(last - first)));
+  }
+  for (const time_t moment : moments) {
+    std::tm expected{};
+    ASSERT_NE(gmtime_r(&moment, &expected), nullptr);
+    const std::tm fields = UtcCalendarFields(moment);
+    ASSERT_EQ(std::make_tuple(fields.tm_year, fields.tm_mon, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                              fields.tm_sec, fields.tm_wday, fields.tm_yday),
+              std::make_tuple(expected.tm_year, expected.tm_mon, expected.tm_mday, expected.tm_hour,
+                              expected.tm_min, expected.tm_sec, expected.tm_wday, expected.tm_yday))
+        << moment;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", fields.tm_year + 1900, fields.tm_mon + 1,
+                  fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    time_t parsed = 0;
+    ASSERT_TRUE(ParseUtcTimestamp(text, &parsed)) << text;
+    ASSERT_EQ(parsed, moment) << text;
   }
 }
 

@@ -15,7 +15,7 @@ trap 'rm -rf "$home"' EXIT
 
 # moment, latitude, longitude. Each runs in UTC and in Moscow's zone, whose
 # present rule (UTC+3 all year) holds from 2014-10-26 on: Wine's zones know
-# only the present rules, so the one earlier moment is compared in UTC alone.
+# only the present rules, so the earlier moments are compared in UTC alone.
 cases=(
   "2026-12-15T10:00:00Z 55.75 37.62"      # Moscow, near the winter solstice
   "2026-06-21T03:00:00Z -33.87 151.21"    # Sydney, southern winter
@@ -49,8 +49,12 @@ for zone in UTC Europe/Moscow; do
     done
   done
 done
+# Paris at the eclipse of 1999, and the first and last years --at takes,
+# beyond the Windows run-time's own calendar (1970 to 3000).
 for language in en ru; do
-  compare UTC --json --at 1999-08-11T11:03:00Z --lat 48.86 --lon 2.35 --language "$language"  # Paris, the eclipse of 1999
+  compare UTC --json --at 1999-08-11T11:03:00Z --lat 48.86 --lon 2.35 --language "$language"
+  compare UTC --json --at 1583-01-01T00:00:00Z --lat 48.86 --lon 2.35 --language "$language"
+  compare UTC --json --at 9999-12-31T23:59:00Z --lat -33.87 --lon 151.21 --language "$language"
 done
-echo "$failures of $((${#cases[@]} * 4 + 2)) reports differ"
+echo "$failures of $((${#cases[@]} * 4 + 6)) reports differ"
 [ "$failures" -eq 0 ]

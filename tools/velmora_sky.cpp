@@ -112,10 +112,12 @@ void PrintJson(time_t moment, const SkyReport& r) {
   double sunRa, sunDec, moonRa, moonDec;
   ApparentEquatorialPosition(days, BODY_SUN, sunRa, sunDec);
   ApparentEquatorialPosition(days, BODY_MOON, moonRa, moonDec);
-  char stamp[32];
-  std::tm fields{};
-  gmtime_r(&moment, &fields);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &fields);
+  // Written field by field: the Windows run-time's strftime refuses years
+  // before 1900.
+  char stamp[64];
+  const std::tm fields = UtcCalendarFields(moment);
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02dZ", fields.tm_year + 1900, fields.tm_mon + 1,
+                fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
 
   std::string json = "{\"utc\":" + JsonString(stamp);
   json += ",\"latitude\":" + Number(observerLocation.latitude);

@@ -15,6 +15,12 @@ void ReleaseClock();
 // out, and the seconds too). False, with *moment untouched, for anything else.
 bool ParseUtcTimestamp(const char* text, time_t* moment);
 
+// The UTC calendar fields of a moment (year, month, day, hour, minute,
+// second, weekday, day of the year; tm_isdst 0), in the Gregorian calendar
+// for every year a time_t holds, on every system: the C run-time of Windows
+// breaks down only 1970 to 3000.
+std::tm UtcCalendarFields(time_t moment);
+
 // Parses an ISO 8601 moment that says its zone, for input typed by people who
 // may think in local time: "YYYY-MM-DDTHH:MM:SS" (the seconds may be left out)
 // and then "Z" or an offset from UTC, "+HH:MM", "+HHMM" or "+HH" (or "-"), so

@@ -44,7 +44,12 @@ TimeZoneInformation GetTimeZoneInformationAt(time_t moment) {
   TIME_ZONE_INFORMATION zone{};
   SYSTEMTIME utc{};
   SYSTEMTIME local{};
-  if (!LocalTimeAt(moment, &zone, &utc, &local)) return TimeZoneInformation{0, 0, 0, false};
+  if (!LocalTimeAt(moment, &zone, &utc, &local)) {
+    // Before 1601 the system converts nothing: the zone's standard time, as
+    // its earliest rules have it, rather than none at all.
+    if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return TimeZoneInformation{0, 0, 0, false};
+    return TimeZoneInformation{zone.Bias, zone.StandardBias, zone.DaylightBias, false};
+  }
   TimeZoneInformation info;
   info.bias = zone.Bias;
   info.standardBias = zone.StandardBias;

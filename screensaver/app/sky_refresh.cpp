@@ -10,8 +10,7 @@ SkyReportCache skyReportCache;
 }
 
 CalendarRecord UtcCalendarRecord(time_t moment) {
-  std::tm fields{};
-  gmtime_r(&moment, &fields);
+  const std::tm fields = UtcCalendarFields(moment);
   CalendarRecord r;
   r.year = fields.tm_year + 1900;
   r.month = fields.tm_mon + 1;
