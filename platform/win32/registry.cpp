@@ -41,8 +41,12 @@ bool WideName(const char* name, size_t maxLength, std::wstring* wide) {
   return WideFromUtf8(std::string_view(name, length), wide);
 }
 
+// A key path names a key at every step: no empty name at either end or
+// between two separators, which the system would pass over and so open
+// another key than the one asked for.
 bool WideKeyPath(const char* path, std::wstring* wide) {
-  return path != nullptr && path[0] != '\0' && WideName(path, SIZE_MAX, wide);
+  if (path == nullptr || path[0] == '\0' || !WideName(path, SIZE_MAX, wide)) return false;
+  return wide->front() != L'\\' && wide->back() != L'\\' && wide->find(L"\\\\") == std::wstring::npos;
 }
 
 bool OpenCurrentUserKey(const std::wstring& path, REGSAM access, OpenKey* key) {
