@@ -88,7 +88,11 @@ class InstallerUnderWine(unittest.TestCase):
     def test_installs_files_settings_and_the_current_screen_saver(self):
         result = self.install(r"C:\Program Files\Velmora 3D", "--language", "ru")
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
-        self.assertIn("Установка программы завершена", result.stdout.decode("utf-8", "replace"))
+        said = result.stdout.decode("utf-8", "replace")
+        self.assertIn("Установка программы завершена", said)
+        # One step a file: the ten files of the payload.
+        steps = [line.strip() for line in said.splitlines() if line.strip().endswith("%")]
+        self.assertEqual(steps, ["%d%%" % percent for percent in range(10, 101, 10)])
 
         folder = self.prefix.unix_path(r"C:\Program Files\Velmora 3D")
         for name in DATA_FILES:
@@ -105,6 +109,11 @@ class InstallerUnderWine(unittest.TestCase):
             self.assertEqual((file_size, offset, header_size, w, h, planes, bits, compression, image_size),
                              (len(bmp), 54, 40, width, height, 1, 24, 0, stride * height), name)
             self.assertFalse(os.path.exists(os.path.join(folder, name + ".jpg")), name)
+            # The rows carry no padding at these widths; the quantiser leaves
+            # at most 256 colours.
+            colours = {bmp[i:i + 3] for i in range(54, len(bmp), 3)}
+            self.assertLessEqual(len(colours), 256, name)
+            self.assertGreater(len(colours), 16, name)
 
         settings = self.prefix.query(SETTINGS_KEY)
         expected_paths = {"textures00": "earth.bmp", "textures01": "earth_small.bmp", "textures02": "clouds.bmp",
