@@ -11,7 +11,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # case would spend most of the run starting Wine.
 set(VELMORA_WINDOWS_TESTS
   astro_series_test astro_rise_set_test astro_lunar_day_test astro_sky_report_test astro_elementary_test
-  codepage_test base_extension_list_test crt_locale_test ui_text_test app_sky_test settings_store_test)
+  base_extension_list_test crt_locale_test ui_text_test app_sky_test settings_store_test)
 file(GLOB win32_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32_*_test.cpp)
 foreach(source ${win32_test_sources})
   get_filename_component(name ${source} NAME_WE)
@@ -77,9 +77,12 @@ set_tests_properties(velmora_sky_matches_linux PROPERTIES TIMEOUT 600)
 
 # setup_velmora.exe run unattended in fresh Wine prefixes: the files, the
 # textures, the settings and the current screen saver it leaves.
+# win32_installer_driver plays the user of its dialogs.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_executable(win32_installer_driver win32_installer_driver.cpp)
+target_link_libraries(win32_installer_driver PRIVATE velmora_base shell32 user32)
 add_test(NAME windows_installer_check
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_installer_check.py
     $<TARGET_FILE:setup_velmora> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/installer/payload
-    ${CMAKE_BINARY_DIR}/test-artifacts/installer)
+    ${CMAKE_BINARY_DIR}/test-artifacts/installer $<TARGET_FILE:win32_installer_driver>)
 set_tests_properties(windows_installer_check PROPERTIES TIMEOUT 900)

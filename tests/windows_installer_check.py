@@ -5,9 +5,10 @@ textures), the settings and the current screen saver it registers, the
 install folder taking the program when the system folder refuses it, and
 folders that are refused.
 
-    windows_installer_check.py SETUP_EXE SOURCE_DIR PAYLOAD_DIR WORK_DIR
+    windows_installer_check.py SETUP_EXE SOURCE_DIR PAYLOAD_DIR WORK_DIR DRIVER_EXE
 
-PAYLOAD_DIR holds the stripped Velmora.scr the installer carries.
+PAYLOAD_DIR holds the stripped Velmora.scr the installer carries; DRIVER_EXE
+(win32_installer_driver.cpp) plays the user of the setup dialogs.
 """
 import os
 import shutil
@@ -18,7 +19,7 @@ import tempfile
 import unittest
 
 WINE = os.environ.get("VELMORA_WINE", "/usr/lib/wine/wine64")
-SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR = sys.argv[1:5]
+SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR, DRIVER = sys.argv[1:6]
 DATA_FILES = ["town_en", "town_ru"]
 TEXT_FILES = ["readme.txt", "readme_ru.txt", "license.txt"]
 # name, width, height
@@ -125,6 +126,15 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertEqual(settings.get("ShowText"), ("REG_BINARY", "01"))
         self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
 
+    def test_dialogs_install_in_the_language_picked(self):
+        result = self.prefix.run(DRIVER, SETUP, r"C:\Velmora 3D")
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(result.stdout.decode("utf-8").strip(), "Установка программы завершена")
+        self.assertEqual(self.prefix.query(SETTINGS_KEY).get("Language"), ("REG_BINARY", "01000000"))
+        for name, _, _ in TEXTURES:
+            self.assertTrue(os.path.exists(self.prefix.unix_path("C:\\Velmora 3D\\" + name + ".bmp")), name)
+        self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
+
     def test_install_folder_takes_the_program_that_the_system_folder_refuses(self):
         # A folder in the program's place refuses it as an administrator's
         # rights would (the tests run as root, whom permissions do not stop).
@@ -156,4 +166,4 @@ class InstallerUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)
