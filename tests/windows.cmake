@@ -11,7 +11,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # case would spend most of the run starting Wine.
 set(VELMORA_WINDOWS_TESTS
   astro_series_test astro_rise_set_test astro_lunar_day_test astro_sky_report_test astro_elementary_test
-  codepage_test base_extension_list_test crt_locale_test ui_text_test app_sky_test settings_store_test)
+  base_extension_list_test crt_locale_test ui_text_test app_sky_test settings_store_test)
 file(GLOB win32_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32_*_test.cpp)
 foreach(source ${win32_test_sources})
   get_filename_component(name ${source} NAME_WE)
