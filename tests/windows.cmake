@@ -86,3 +86,14 @@ add_test(NAME windows_installer_check
     $<TARGET_FILE:setup_velmora> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/installer/payload
     ${CMAKE_BINARY_DIR}/test-artifacts/installer $<TARGET_FILE:win32_installer_driver>)
 set_tests_properties(windows_installer_check PROPERTIES TIMEOUT 900)
+
+# The tests above share one Wine prefix: its registry (the current user's
+# settings, which the fixtures clear before and after each test) and its
+# desktop (where the dialog tests find their windows). Only the engine's tests
+# and those that make prefixes of their own run beside the others.
+get_property(windows_tests DIRECTORY PROPERTY TESTS)
+foreach(test ${windows_tests})
+  if(NOT test MATCHES "^(astro_|velmora_sky_matches_linux$|windows_installer_check$)")
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_prefix_user)
+  endif()
+endforeach()
