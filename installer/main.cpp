@@ -92,12 +92,28 @@ std::vector<std::string> Utf8Arguments() {
   LocalFree(wide);
   return arguments;
 }
+
+// A program without a console of its own has no standard output unless the
+// one who started it passed it (a pipe, a file): otherwise what it prints
+// goes to the console of the program it was started from, if any.
+void UseTheStartingConsole() {
+  const auto given = [](DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  };
+  const bool outputGiven = given(STD_OUTPUT_HANDLE);
+  const bool errorGiven = given(STD_ERROR_HANDLE);
+  if ((outputGiven && errorGiven) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (!outputGiven) std::freopen("CONOUT$", "w", stdout);
+  if (!errorGiven) std::freopen("CONOUT$", "w", stderr);
+}
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
+  UseTheStartingConsole();
   // The unattended run prints its texts in UTF-8.
   SetConsoleOutputCP(CP_UTF8);
   std::vector<std::string> utf8Arguments = Utf8Arguments();
