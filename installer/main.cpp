@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "installer/extract.h"
 #include "installer/installer_templates.h"
 #include "installer/payload.h"
 #include "installer/unattended.h"
@@ -26,12 +27,19 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 
 void PrintUsage(FILE* stream) {
-  std::fprintf(stream,
-               "usage: setup_velmora                 install through the setup dialogs\n"
-               "       setup_velmora --unattended --folder DIR [--language en|ru] [--wallpaper]\n"
+  std::fputs("usage: setup_velmora                 install through the setup dialogs\n", stream);
+  // Only an installer that carries the background's program offers it.
+  if (PayloadCarriesFile(WALLPAPER_PROGRAM_NAME)) {
+    std::fputs("       setup_velmora --unattended --folder DIR [--language en|ru] [--wallpaper]\n"
                "                                     install into DIR without dialogs; with\n"
                "                                     --wallpaper also renew the desktop background\n"
-               "                                     every 10 minutes from a systemd user timer\n");
+               "                                     every 10 minutes from a systemd user timer\n",
+               stream);
+  } else {
+    std::fputs("       setup_velmora --unattended --folder DIR [--language en|ru]\n"
+               "                                     install into DIR without dialogs\n",
+               stream);
+  }
 }
 
 struct Options {
