@@ -26,6 +26,7 @@
 #include "screensaver/resources/dialog_templates.h"
 #include "tests/city_file_bytes.h"
 #include "tests/win32_dialog_driver.h"
+#include "tests/win32_window_picture.h"
 
 namespace {
 
@@ -125,6 +126,15 @@ struct LanguageView {
 const LanguageView kEnglish = {L" Velmora", L"Show stars", {L"Athens", L"Auckland", L"Moscow"}};
 const LanguageView kRussian = {L" Параметры заставки \"Velmora\"", L"Показывать звезды", {L"Киев", L"Лондон", L"Москва"}};
 
+// Keeps the dialog as the user sees it now as
+// build/test-artifacts/win32_<name>.bmp, to be looked at.
+void KeepDialogPicture(HWND dialog, const std::string& name) {
+  const std::filesystem::path folder = VELMORA_ARTIFACT_DIR;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / ("win32_" + name + ".bmp");
+  EXPECT_TRUE(WriteWindowPicture(dialog, path)) << path.string();
+}
+
 void ExpectLanguage(HWND dialog, const LanguageView& view) {
   EXPECT_EQ(WindowText(dialog), view.title);
   EXPECT_EQ(WindowText(GetDlgItem(dialog, SHOW_STARS_BOX)), view.starsBox);
@@ -143,6 +153,7 @@ TEST_F(Win32ConfigDialog, EnglishPickedCitySwitchAndTheChangeOfLanguageAreStored
     EXPECT_EQ(WindowText(GetDlgItem(dialog, kCityList)), L"Moscow");
     EXPECT_EQ(SendDlgItemMessageW(dialog, SHOW_STARS_BOX, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendDlgItemMessageW(dialog, SHOW_STARS_BOX, BM_CLICK, 0, 0);
+    KeepDialogPicture(dialog, "config_dialog_english");
     // The About dialog, owned by this one, with the program's icon.
     PostMessageW(GetDlgItem(dialog, ABOUT_BUTTON), BM_CLICK, 0, 0);
     const HWND about = WaitForDialogOfThread(dialogThread, dialog);
@@ -151,6 +162,7 @@ TEST_F(Win32ConfigDialog, EnglishPickedCitySwitchAndTheChangeOfLanguageAreStored
     EXPECT_EQ(GetWindow(about, GW_OWNER), dialog);
     const HWND icon = FindWindowExW(about, nullptr, L"Static", nullptr);  // the first in template order
     EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
+    KeepDialogPicture(about, "about_dialog");
     PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
     if (!WaitUntil([&] { return !IsWindow(about); })) return false;
     PickRow(dialog, LANGUAGE_LIST, 1);
@@ -179,6 +191,7 @@ TEST_F(Win32ConfigDialog, RussianPlaceTypedInIsAddedAfterTheQuestion) {
     TypeKeys(GetDlgItem(dialog, kLatitudeMinutes), L"51");
     TypeKeys(GetDlgItem(dialog, kLatitudeSeconds), L"0");
     TypeKeys(FindWindowExW(GetDlgItem(dialog, kCityList), nullptr, L"Edit", nullptr), L"Тверь");
+    KeepDialogPicture(dialog, "config_dialog_russian");
     PostMessageW(GetDlgItem(dialog, ADD_PLACE_BUTTON), BM_CLICK, 0, 0);
     const HWND question = WaitForDialogOfThread(dialogThread, dialog);
     if (question == nullptr) return false;

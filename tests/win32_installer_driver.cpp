@@ -1,8 +1,9 @@
 // Plays the user of setup_velmora.exe's dialogs for windows_installer_check.py:
 // picks Russian, types the folder, presses Install, and answers the final
-// message box, whose text it prints in UTF-8.
+// message box, whose text it prints in UTF-8. The main dialog, in Russian
+// and filled in, is kept as a BMP picture at PICTURE for people to look at.
 //
-//   win32_installer_driver SETUP_EXE FOLDER
+//   win32_installer_driver SETUP_EXE FOLDER PICTURE
 //
 // Exits 0 when setup ended by itself after the box, 1 otherwise, with the
 // reason on stderr.
@@ -10,11 +11,13 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "installer/installer_templates.h"
 #include "platform/win32/wide_text.h"
 #include "win32_dialog_driver.h"
+#include "win32_window_picture.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ bool IsMessageBox(HWND window) {
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr || argc != 3) return Fail("usage: win32_installer_driver SETUP_EXE FOLDER");
+  if (argv == nullptr || argc != 4) return Fail("usage: win32_installer_driver SETUP_EXE FOLDER PICTURE");
   std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -49,6 +52,7 @@ int main() {
   if (IsWindowVisible(GetDlgItem(main, MAIN_WALLPAPER_CHECK))) return Fail("the desktop background is offered");
   PickRow(main, MAIN_LANGUAGE_LIST, 1);
   TypeKeys(GetDlgItem(main, MAIN_FOLDER_FIELD), argv[2]);
+  if (!WriteWindowPicture(main, std::filesystem::path(argv[3]))) return Fail("the main dialog's picture is not written");
   // Posted: the dialog's answer comes only when the whole installation ends.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(MAIN_INSTALL_BUTTON, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(main, MAIN_INSTALL_BUTTON)));

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,10 +28,10 @@
 #include "screensaver/app/scene.h"
 #include "screensaver/app/sky_refresh.h"
 #include "screensaver/render/text_overlay.h"
-#include "tests/bmp_file_bytes.h"
 #include "tests/picture_checks.h"
 #include "tests/scene_restart.h"
 #include "tests/win32_preview_parent.h"
+#include "tests/win32_window_picture.h"
 
 namespace {
 
@@ -155,23 +154,10 @@ Capture RunHost(std::vector<std::string> arguments) {
 
 // Keeps the picture as build/test-artifacts/win32_scene_<name>.bmp.
 void KeepPicture(const Picture& picture, const std::string& name) {
-  std::vector<unsigned char> pixels;
-  const int padding = (4 - picture.width * 3 % 4) % 4;
-  for (int y = picture.height - 1; y >= 0; --y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const unsigned char* p = picture.At(x, y);
-      pixels.insert(pixels.end(), {p[2], p[1], p[0]});
-    }
-    pixels.insert(pixels.end(), padding, 0);
-  }
-  const std::vector<unsigned char> bytes = BmpFileBytes(picture.width, picture.height, pixels);
   const std::filesystem::path folder = VELMORA_ARTIFACT_DIR;
   std::filesystem::create_directories(folder);
-  const std::string path = (folder / ("win32_scene_" + name + ".bmp")).string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << path;
-  std::fclose(file);
+  const std::filesystem::path path = folder / ("win32_scene_" + name + ".bmp");
+  EXPECT_TRUE(WriteBmpPicture(path, picture.width, picture.height, picture.rgba)) << path.string();
 }
 
 int Brightness(const unsigned char* p) { return p[0] + p[1] + p[2]; }

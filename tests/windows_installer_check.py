@@ -8,7 +8,8 @@ folders that are refused.
     windows_installer_check.py SETUP_EXE SOURCE_DIR PAYLOAD_DIR WORK_DIR DRIVER_EXE
 
 PAYLOAD_DIR holds the stripped Velmora.scr the installer carries; DRIVER_EXE
-(win32_installer_driver.cpp) plays the user of the setup dialogs.
+(win32_installer_driver.cpp) plays the user of the setup dialogs and keeps
+a picture of the main dialog in WORK_DIR.
 """
 import os
 import shutil
@@ -127,7 +128,8 @@ class InstallerUnderWine(unittest.TestCase):
         self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
 
     def test_dialogs_install_in_the_language_picked(self):
-        result = self.prefix.run(DRIVER, SETUP, r"C:\Velmora 3D")
+        picture = os.path.join(os.path.abspath(WORK_DIR), "installer_main_dialog_russian.bmp")
+        result = self.prefix.run(DRIVER, SETUP, r"C:\Velmora 3D", "Z:" + picture.replace("/", "\\"))
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
         self.assertEqual(result.stdout.decode("utf-8").strip(), "Установка программы завершена")
         self.assertEqual(self.prefix.query(SETTINGS_KEY).get("Language"), ("REG_BINARY", "01000000"))
