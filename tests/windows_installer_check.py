@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 WINE = os.environ.get("VELMORA_WINE", "/usr/lib/wine/wine64")
@@ -61,6 +62,27 @@ class Prefix:
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+# The mean difference of neighbouring pixels in the middle of the screen (the
+# globe's), read by Debian's Python, which has GDK: about 0 for a globe of one
+# colour, a few units for a textured one.
+SCREEN_VARIATION = """
+import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+picture = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
+pixels, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
+cx, cy = picture.get_width() // 2, picture.get_height() // 2
+total = count = 0
+for y in range(cy - 150, cy + 150, 2):
+    for x in range(cx - 150, cx + 150):
+        a = y * stride + x * channels
+        total += sum(abs(pixels[a + i] - pixels[a + channels + i]) for i in range(3))
+        count += 1
+print(total / count)
+"""
 
 
 def read(path):
@@ -145,6 +167,25 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
         self.assertEqual(self.prefix.query(SETTINGS_KEY).get("Language"), ("REG_BINARY", "00000000"))
         self.expect_current_screen_saver(r"C:\Velmora\Velmora.scr")
+
+    def test_the_saver_shows_its_textures_from_a_folder_outside_the_code_page(self):
+        # Letters no Western code page has: the saver opens its textures by
+        # their UTF-8 paths through the C run-time, which works only with
+        # UTF-8 as its code page (its manifest); else the globe is plain white.
+        folder = "C:\\Программы\\Velmora 3D"
+        result = self.install(folder)
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(self.prefix.query(SETTINGS_KEY, "textures00")["textures00"][0], "REG_SZ")
+        saver = subprocess.Popen([WINE, r"C:\windows\system32\Velmora.scr", "/s"], env=self.prefix.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(8)
+            measured = subprocess.run(["/usr/bin/python3", "-c", SCREEN_VARIATION], capture_output=True, timeout=60)
+        finally:
+            saver.kill()
+            saver.wait()
+        self.assertEqual(measured.returncode, 0, measured.stderr.decode("utf-8", "replace"))
+        self.assertGreater(float(measured.stdout), 0.5, "the globe has no texture")
 
     def test_refused_folders_leave_no_screen_saver_registered(self):
         cases = [
