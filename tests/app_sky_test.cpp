@@ -140,7 +140,9 @@ TEST_F(StartupLocationTest, OutOfRangeValuesCountAsMissing) {
     EXPECT_EQ(LoadStartupLocation(&location, true, moment_), !c.usable) << c.latitude << " " << c.longitude;
     EXPECT_LE(std::fabs(location.latitude), 90);
     EXPECT_LE(std::fabs(location.longitude), 180);
-    if (c.usable) EXPECT_EQ(location.latitude, c.latitude);
+    if (c.usable) {
+      EXPECT_EQ(location.latitude, c.latitude);
+    }
   }
 }
 
