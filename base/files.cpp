@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -32,18 +35,12 @@ std::string FolderPrefix(const std::string& path) { return path.substr(0, path.r
 bool FollowLinks(const std::string& path, std::string* target) {
   std::string current = path;
   for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
-    char link[PATH_MAX];
-    const ssize_t length = readlink(current.c_str(), link, sizeof link);
-    if (length < 0 && (errno == EINVAL || errno == ENOENT)) {
+    std::string linked;
+    if (!ReadSymbolicLink(current, &linked) && (errno == EINVAL || errno == ENOENT)) {
       *target = current;
       return true;
     }
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) == sizeof link) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    const std::string linked(link, static_cast<size_t>(length));
+    if (linked.empty()) return false;
     current = linked[0] == '/' ? linked : FolderPrefix(current) + linked;
   }
   errno = ELOOP;
@@ -73,14 +70,39 @@ std::string TemporaryPathBeside(const std::string& target, int attempt) {
 }
 
 // Creates a file of a new name beside `target` with the permission bits
-// `createMode` less the umask. -1, with errno set, when none can be made.
-int CreateTemporaryBeside(const std::string& target, mode_t createMode, std::string* temporaryPath) {
+// `createMode` less the umask, its name recorded in `unfinished` (when given)
+// before any signal can see the file. -1, with errno set, when none can be
+// made.
+int CreateTemporaryBeside(const std::string& target, mode_t createMode, std::string* temporaryPath,
+                          UnfinishedFile* unfinished) {
   for (int attempt = 0; attempt < MAX_TEMPORARY_NAME_ATTEMPTS; ++attempt) {
     *temporaryPath = TemporaryPathBeside(target, attempt);
+    if (unfinished == nullptr) {
+      const int fd = open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      continue;
+    }
+    if (temporaryPath->size() >= sizeof unfinished->path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved);
+    std::memcpy(unfinished->path, temporaryPath->c_str(), temporaryPath->size() + 1);
     const int fd = open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    const int failure = errno;
+    unfinished->present = fd >= 0;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    errno = failure;
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The temporary has its final name, or is gone.
+void Finish(UnfinishedFile* unfinished) {
+  if (unfinished != nullptr) unfinished->present = 0;
 }
 
 // Once the new name is in place, its folder entry reaches the disk too; the
@@ -100,8 +122,9 @@ void RemoveTemporary(const std::string& temporaryPath) {
   errno = failure;
 }
 
-FileReplaceResult Abandon(const std::string& temporaryPath, FileReplaceResult result) {
+FileReplaceResult Abandon(const std::string& temporaryPath, UnfinishedFile* unfinished, FileReplaceResult result) {
   RemoveTemporary(temporaryPath);
+  Finish(unfinished);
   return result;
 }
 
@@ -122,19 +145,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
-                              ReplacedFileMode rule) {
+void RemoveUnfinishedFile(UnfinishedFile* file) {
+  if (file->present) unlink(file->path);
+}
+
+FileReplaceResult ReplaceWholeFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                              ReplacedFileMode rule, UnfinishedFile* unfinished) {
   std::string target;
   if (!FollowLinks(path, &target)) return FileReplaceResult::NotCreated;
   struct stat existing;
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return FileReplaceResult::NotCreated;
+  // A file put in place of a device or a pipe would take the name from
+  // whatever reads or writes it there (a unit masked by a link to /dev/null).
+  if (exists && !S_ISREG(existing.st_mode)) {
+    errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
+    return FileReplaceResult::NotCreated;
+  }
 
   // A file that takes bits other than its own is private until it has them.
   const bool takesOwnBits = rule == ReplacedFileMode::KeepExisting && !exists;
   const mode_t bits = rule == ReplacedFileMode::KeepExisting && exists ? existing.st_mode & 07777 : mode;
   std::string temporaryPath;
-  const int fd = CreateTemporaryBeside(target, takesOwnBits ? mode : 0600, &temporaryPath);
+  const int fd = CreateTemporaryBeside(target, takesOwnBits ? mode : 0600, &temporaryPath, unfinished);
   if (fd < 0) return FileReplaceResult::NotCreated;
   bool written = takesOwnBits || fchmod(fd, bits) == 0;
   for (std::string_view piece : pieces) written = written && WriteAll(fd, piece);
@@ -142,12 +175,28 @@ FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std
     const int failure = errno;
     close(fd);
     errno = failure;
-    return Abandon(temporaryPath, FileReplaceResult::NotWritten);
+    return Abandon(temporaryPath, unfinished, FileReplaceResult::NotWritten);
   }
-  if (close(fd) != 0) return Abandon(temporaryPath, FileReplaceResult::NotWritten);
-  if (rename(temporaryPath.c_str(), target.c_str()) != 0) return Abandon(temporaryPath, FileReplaceResult::NotCreated);
+  if (close(fd) != 0) return Abandon(temporaryPath, unfinished, FileReplaceResult::NotWritten);
+  if (rename(temporaryPath.c_str(), target.c_str()) != 0) {
+    return Abandon(temporaryPath, unfinished, FileReplaceResult::NotCreated);
+  }
+  Finish(unfinished);
   SyncFolderOf(target);
   return FileReplaceResult::Replaced;
+}
+
+bool ReadSymbolicLink(const std::string& path, std::string* target) {
+  target->clear();
+  char link[PATH_MAX];
+  const ssize_t length = readlink(path.c_str(), link, sizeof link);
+  if (length < 0) return false;
+  if (static_cast<size_t>(length) == sizeof link) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  target->assign(link, static_cast<size_t>(length));
+  return true;
 }
 
 bool ReplaceSymbolicLink(const std::string& path, const std::string& target) {
@@ -165,6 +214,18 @@ bool ReplaceSymbolicLink(const std::string& path, const std::string& target) {
   }
   SyncFolderOf(path);
   return true;
+}
+
+// Opened without waiting: a pipe by that name would otherwise hold the caller
+// until something writes to it.
+bool IsReadableFile(const std::string& path) {
+  if (path.empty()) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat status {};
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  close(fd);
+  return regular;
 }
 
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {

@@ -4,6 +4,8 @@
 // can say why.
 #pragma once
 
+#include <limits.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -11,22 +13,31 @@
 #include <string>
 #include <string_view>
 
-// <windows.h> calls the system's ReplaceFileW "ReplaceFile": included before
-// this header, it would rename ours, and callers that do not include it
-// would look for a function that is not there.
-#ifdef ReplaceFile
-#undef ReplaceFile
-#endif
-
 // Writes all of `bytes`, again after a short write or an interrupted one.
 // False when the descriptor takes no more (a full disk, a file size limit).
 bool WriteAll(int fd, std::string_view bytes);
 
 enum class FileReplaceResult {
   Replaced,
-  NotCreated,  // no file could be made beside the target, or none can take its name
+  // No file could be made beside the target, or none can take its name; or
+  // the name (or what its links end in) is no regular file: a folder (errno
+  // EISDIR), a device, a pipe or a socket (ENOTSUP), which are never replaced
+  // by a file.
+  NotCreated,
   NotWritten,  // the content could not be written whole (the disk is full)
 };
+
+// The temporary file of a replacement in progress, for a signal handler that
+// ends the process: ReplaceWholeFile records the temporary's name here, with the
+// signals held while it makes the file, and clears it once the file has its
+// final name or is gone.
+struct UnfinishedFile {
+  char path[PATH_MAX];
+  volatile sig_atomic_t present;
+};
+
+// Removes the temporary `file` records, if any. Only async-signal-safe calls.
+void RemoveUnfinishedFile(UnfinishedFile* file);
 
 // What the permission bits of a replaced file become.
 enum class ReplacedFileMode {
@@ -48,9 +59,13 @@ enum class ReplacedFileMode {
 // ones from the folder of the link: the file it ends in is replaced (made,
 // when the last link dangles) and the links stay, as a dotfile manager keeps
 // them. Whatever the result, nothing is left behind but the file as it was or
-// as it is now.
-FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
-                              ReplacedFileMode rule);
+// as it is now; `unfinished`, when given, names the temporary meanwhile.
+FileReplaceResult ReplaceWholeFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                              ReplacedFileMode rule, UnfinishedFile* unfinished = nullptr);
+
+// What the symbolic link at `path` holds, as it holds it. False, with errno
+// set, when `path` is no link (EINVAL) or cannot be read.
+bool ReadSymbolicLink(const std::string& path, std::string* target);
 
 // Makes `path` a symbolic link holding `target` as given (a relative one is
 // read from the link's folder), in one step: a link made beside it takes its
@@ -59,6 +74,9 @@ FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std
 // names. False, with errno set and nothing left behind, when no link can be
 // made in the folder or none can take the name (a folder has it).
 bool ReplaceSymbolicLink(const std::string& path, const std::string& target);
+
+// Whether `path` names a regular file that can be opened for reading.
+bool IsReadableFile(const std::string& path);
 
 enum class FileReadResult {
   Read,

@@ -20,15 +20,6 @@ inline constexpr InstalledFile INSTALLED_FILES[] = {
     {"places01", "town_ru"},
 };
 
-// Whether `path` names a regular file that can be opened for reading.
-bool IsReadableFile(const std::string& path);
-
-// The system's data folders for our files, in the order they are searched:
-// "velmora" in each absolute folder of $XDG_DATA_DIRS, by default
-// /usr/local/share/velmora and /usr/share/velmora (where a package puts
-// them). None on Windows.
-std::vector<std::string> SystemDataFolders();
-
 // Puts in *usable the path to use for the installed file whose setting
 // `valueName` held `storedPath` (empty when the setting was missing or
 // unreadable), the first readable of: the stored path; the file of that name

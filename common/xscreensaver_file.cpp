@@ -277,7 +277,7 @@ bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string
     return false;
   }
   if (existed && text == original) return true;
-  if (ReplaceFile(userFile, {text}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) {
+  if (ReplaceWholeFile(userFile, {text}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) {
     std::fprintf(stderr, "Cannot write %s: %s\n", userFile.c_str(), std::strerror(errno));
     return false;
   }

@@ -75,7 +75,7 @@ bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
         i == 0 ? ScreenSaverFolders(state->installFolder) : std::vector<std::string>{state->installFolder};
     FileReplaceResult result = FileReplaceResult::NotCreated;
     for (const std::string& folder : folders) {
-      result = ReplaceFile(folder + name, {content}, mode, ReplacedFileMode::Set);
+      result = ReplaceWholeFile(folder + name, {content}, mode, ReplacedFileMode::Set);
       if (result == FileReplaceResult::NotCreated) continue;
       if (i == 0) state->screenSaverPath = folder + name;
       break;

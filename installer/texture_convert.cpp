@@ -176,7 +176,7 @@ int ConvertJpegToBmp(const std::string& jpegPath, const std::string& bmpPath, in
   uint8_t headers[BMP_HEADERS_SIZE];
   PutBmpHeaders(image.width, image.height, headers);
   const FileReplaceResult result =
-      ReplaceFile(bmpPath,
+      ReplaceWholeFile(bmpPath,
                   {std::string_view(reinterpret_cast<const char*>(headers), sizeof headers),
                    std::string_view(reinterpret_cast<const char*>(pixels.get()), size)},
                   0666, ReplacedFileMode::KeepExisting);

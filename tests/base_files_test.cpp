@@ -80,7 +80,7 @@ TEST_F(FilesTest, ReplacingGivesTheFileTheLinkNamesAndTheRightMode) {
   struct Case {
     const char* label;
     std::function<void()> setUp;
-    const char* written;             // the path handed to ReplaceFile
+    const char* written;             // the path handed to ReplaceWholeFile
     const char* replaced;            // the file that gets the content
     std::vector<const char*> links;  // names that must still be links
     ReplacedFileMode rule;
@@ -136,7 +136,7 @@ TEST_F(FilesTest, ReplacingGivesTheFileTheLinkNamesAndTheRightMode) {
     std::set<std::string> expectedNames = Listing();
     expectedNames.insert(c.replaced);
 
-    ASSERT_EQ(ReplaceFile(PathOf(c.written), {"new ", large, "content"}, c.mode, c.rule),
+    ASSERT_EQ(ReplaceWholeFile(PathOf(c.written), {"new ", large, "content"}, c.mode, c.rule),
               FileReplaceResult::Replaced);
     EXPECT_EQ(ReadWholeFile(PathOf(c.replaced)), "new " + large + "content");
     EXPECT_EQ(ModeOf(PathOf(c.replaced)), c.expectedMode);
@@ -150,7 +150,7 @@ struct Outcome {
   int error;
 };
 
-// ReplaceFile in a child of its own, so that a file size limit set for it
+// ReplaceWholeFile in a child of its own, so that a file size limit set for it
 // ends with it.
 Outcome ReplaceInChild(const std::string& path, const std::string& content, rlim_t fileSizeLimit) {
   int channel[2];
@@ -163,7 +163,7 @@ Outcome ReplaceInChild(const std::string& path, const std::string& content, rlim
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     Outcome outcome;
-    outcome.result = ReplaceFile(path, {content}, 0644, ReplacedFileMode::KeepExisting);
+    outcome.result = ReplaceWholeFile(path, {content}, 0644, ReplacedFileMode::KeepExisting);
     outcome.error = errno;
     _exit(write(channel[1], &outcome, sizeof outcome) == sizeof outcome ? 0 : 1);
   }
@@ -214,6 +214,43 @@ TEST_F(FilesTest, FailuresLeaveTheOldFileAndNoTemporary) {
   }
 }
 
+// A device or a pipe is never turned into a file, whether it has the name or
+// a link there names it: a unit masked by a link to /dev/null would otherwise
+// take the place of the system's /dev/null when written as root.
+TEST_F(FilesTest, OnlyRegularFilesAreReplaced) {
+  struct Case {
+    const char* label;
+    std::function<void()> setUp;
+    std::string special;  // what must stay as it is
+    mode_t type;
+  };
+  const Case cases[] = {
+      {"a link to /dev/null", [&] { std::filesystem::create_symlink("/dev/null", PathOf("file")); }, "/dev/null",
+       S_IFCHR},
+      {"a link to a pipe",
+       [&] {
+         ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+         std::filesystem::create_symlink("pipe", PathOf("file"));
+       },
+       PathOf("pipe"), S_IFIFO},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(PathOf("file").c_str(), 0600), 0); }, PathOf("file"), S_IFIFO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    c.setUp();
+    const std::set<std::string> before = Listing();
+    const Outcome outcome = ReplaceInChild(PathOf("file"), "new", 0);
+    EXPECT_EQ(outcome.result, FileReplaceResult::NotCreated);
+    EXPECT_EQ(outcome.error, ENOTSUP) << std::strerror(outcome.error);
+    struct stat facts;
+    ASSERT_EQ(lstat(c.special.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & S_IFMT, c.type);
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
 // A writer replacing the file over and over, killed at random moments: the
 // file is always the old content or the new, whole. A killed writer may leave
 // its temporary, but only under a dot-name.
@@ -231,8 +268,8 @@ TEST_F(FilesTest, KilledWriterLeavesTheOldOrTheNewFileWhole) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (;;) {
-        ReplaceFile(path, {secondHead, secondTail}, 0644, ReplacedFileMode::KeepExisting);
-        ReplaceFile(path, {first}, 0644, ReplacedFileMode::KeepExisting);
+        ReplaceWholeFile(path, {secondHead, secondTail}, 0644, ReplacedFileMode::KeepExisting);
+        ReplaceWholeFile(path, {first}, 0644, ReplacedFileMode::KeepExisting);
       }
     }
     usleep(delay(random));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/installed_files.h"
+#include "platform/system/system.h"
 #include "tests/config_home_fixture.h"
 
 namespace {

@@ -58,12 +58,12 @@ class Win32Files : public testing::Test {
 
 TEST_F(Win32Files, ReplaceMakesAndReplacesWholeFiles) {
   const std::string path = folder + "/town_ru";
-  ASSERT_EQ(ReplaceFile(path, {"first ", "version"}, 0644, ReplacedFileMode::KeepExisting),
+  ASSERT_EQ(ReplaceWholeFile(path, {"first ", "version"}, 0644, ReplacedFileMode::KeepExisting),
             FileReplaceResult::Replaced);
   std::string content;
   ASSERT_EQ(ReadFileUpTo(path, 100, &content), FileReadResult::Read);
   EXPECT_EQ(content, "first version");
-  ASSERT_EQ(ReplaceFile(path, {"second"}, 0644, ReplacedFileMode::Set), FileReplaceResult::Replaced);
+  ASSERT_EQ(ReplaceWholeFile(path, {"second"}, 0644, ReplacedFileMode::Set), FileReplaceResult::Replaced);
   ASSERT_EQ(ReadFileUpTo(path, 100, &content), FileReadResult::Read);
   EXPECT_EQ(content, "second");
   EXPECT_EQ(EntryCount(folder), 1);
@@ -74,10 +74,10 @@ TEST_F(Win32Files, ReplaceMakesAndReplacesWholeFiles) {
 // A reader that shares nothing (an editor, a virus scanner) keeps the name.
 TEST_F(Win32Files, ReplaceKeepsTheOldFileWhenTheNewCannotTakeItsName) {
   const std::string path = folder + "\\earth.bmp";
-  ASSERT_EQ(ReplaceFile(path, {"old"}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::Replaced);
+  ASSERT_EQ(ReplaceWholeFile(path, {"old"}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::Replaced);
   const HANDLE holder = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(ReplaceFile(path, {"new"}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::NotCreated);
+  EXPECT_EQ(ReplaceWholeFile(path, {"new"}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::NotCreated);
   CloseHandle(holder);
   std::string content;
   ASSERT_EQ(ReadFileUpTo(path, 100, &content), FileReadResult::Read);
@@ -86,10 +86,10 @@ TEST_F(Win32Files, ReplaceKeepsTheOldFileWhenTheNewCannotTakeItsName) {
 }
 
 TEST_F(Win32Files, ReplaceRefusesWhatHasNoPlace) {
-  EXPECT_EQ(ReplaceFile(folder + "\\missing\\file", {"x"}, 0644, ReplacedFileMode::KeepExisting),
+  EXPECT_EQ(ReplaceWholeFile(folder + "\\missing\\file", {"x"}, 0644, ReplacedFileMode::KeepExisting),
             FileReplaceResult::NotCreated);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(ReplaceFile(folder + "\\bad\xFF", {"x"}, 0644, ReplacedFileMode::KeepExisting),
+  EXPECT_EQ(ReplaceWholeFile(folder + "\\bad\xFF", {"x"}, 0644, ReplacedFileMode::KeepExisting),
             FileReplaceResult::NotCreated);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(EntryCount(folder), 0);
@@ -98,7 +98,7 @@ TEST_F(Win32Files, ReplaceRefusesWhatHasNoPlace) {
 TEST_F(Win32Files, ReadsUpToTheLimit) {
   const std::string path = folder + "\\clouds.bmp";
   const std::string bytes(70000, 'c');  // more than one chunk of the reader
-  ASSERT_EQ(ReplaceFile(path, {bytes}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::Replaced);
+  ASSERT_EQ(ReplaceWholeFile(path, {bytes}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::Replaced);
   struct Case {
     std::string path;
     size_t limit;
@@ -123,7 +123,7 @@ TEST_F(Win32Files, FolderChainsWithEitherSeparator) {
   const std::string nested = folder + "/a\\b/c";
   EXPECT_TRUE(MakeFolderChain(nested, 0755));
   EXPECT_TRUE(MakeFolderChain(nested, 0755)) << "a folder that is there counts";
-  ASSERT_EQ(ReplaceFile(folder + "\\file", {"x"}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::Replaced);
+  ASSERT_EQ(ReplaceWholeFile(folder + "\\file", {"x"}, 0644, ReplacedFileMode::KeepExisting), FileReplaceResult::Replaced);
   EXPECT_FALSE(MakeFolderChain(folder + "\\file\\below", 0755));
   EXPECT_FALSE(MakeFolderChain(folder + "\\file", 0755));
 }

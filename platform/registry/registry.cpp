@@ -85,7 +85,7 @@ int LockRegistryFile(const std::string& filePath) {
 bool ReplaceRegistryFile(const std::string& filePath, const RegistryDocument& document) {
   const std::string text = FormatRegistryText(document);
   if (text.size() > REGISTRY_MAX_FILE_SIZE) return false;
-  return ReplaceFile(filePath, {text}, 0600, ReplacedFileMode::KeepExisting) == FileReplaceResult::Replaced;
+  return ReplaceWholeFile(filePath, {text}, 0600, ReplacedFileMode::KeepExisting) == FileReplaceResult::Replaced;
 }
 
 // Renames the damaged file to "<file>.damaged-YYYYMMDDTHHMMSS", with "-2",

@@ -34,6 +34,24 @@ std::string UserCacheFolder() {
 
 std::string DefaultInstallFolder() { return UserDataFolder() + "/Velmora 3D"; }
 
+std::vector<std::string> SystemDataFolders() {
+  const char* listed = std::getenv("XDG_DATA_DIRS");
+  const std::string folders = listed != nullptr && listed[0] != '\0' ? listed : "/usr/local/share/:/usr/share/";
+  std::vector<std::string> found;
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    // A relative entry would depend on where the program was started.
+    if (!folder.empty() && folder[0] == '/') {
+      while (!folder.empty() && folder.back() == '/') folder.pop_back();
+      found.push_back(folder + "/velmora");
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
 std::string RunningProgramPath() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 // The process clock. Normally the system's; tests and tools may fix it at a
 // given moment so that everything that asks for "now" sees that moment.
@@ -66,6 +67,12 @@ std::string UserCacheFolder();
 // and where the programs look for them when the settings do not say:
 // UserDataFolder() + "/Velmora 3D", without a trailing '/'.
 std::string DefaultInstallFolder();
+
+// The system's data folders for our files, in the order they are searched:
+// "velmora" in each absolute folder of $XDG_DATA_DIRS, by default
+// /usr/local/share/velmora and /usr/share/velmora (where a package puts
+// them). None on Windows, where a copy lives only where setup put it.
+std::vector<std::string> SystemDataFolders();
 
 // The absolute path of the running program's file; empty when the system
 // does not tell.

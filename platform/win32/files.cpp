@@ -6,8 +6,6 @@
 #include "base/files.h"
 
 #include <windows.h>
-// The system's macro for ReplaceFileW would rename ours (base/files.h).
-#undef ReplaceFile
 
 #include <io.h>
 
@@ -169,8 +167,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // The target's name is replaced itself: a symbolic link there, which only
 // administrators and developers can make here, is replaced by the file.
-FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t,
-                              ReplacedFileMode) {
+// No signal ends a Windows process between two calls of its own, so no
+// temporary is recorded for a handler to remove.
+void RemoveUnfinishedFile(UnfinishedFile*) {}
+
+FileReplaceResult ReplaceWholeFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t,
+                                   ReplacedFileMode, UnfinishedFile*) {
   std::wstring target;
   if (!WidePath(path, &target)) return FileReplaceResult::NotCreated;
   std::wstring temporaryPath;
@@ -196,6 +198,21 @@ FileReplaceResult ReplaceFile(const std::string& path, std::initializer_list<std
 bool ReplaceSymbolicLink(const std::string&, const std::string&) {
   errno = ENOSYS;
   return false;
+}
+
+bool ReadSymbolicLink(const std::string&, std::string* target) {
+  target->clear();
+  errno = ENOSYS;
+  return false;
+}
+
+// Reading at most one byte tells it: a folder cannot be read as a file, and
+// Windows has no pipes by name in a folder that an open would wait on.
+bool IsReadableFile(const std::string& path) {
+  if (path.empty()) return false;
+  std::string firstByte;
+  const FileReadResult result = ReadFileUpTo(path, 0, &firstByte);
+  return result == FileReadResult::Read || result == FileReadResult::TooLarge;
 }
 
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {

@@ -46,6 +46,8 @@ std::string UserConfigFolder() { return KnownFolder(FOLDERID_LocalAppData); }
 
 std::string UserCacheFolder() { return KnownFolder(FOLDERID_LocalAppData); }
 
+std::vector<std::string> SystemDataFolders() { return {}; }
+
 // The programs folder, as a Windows user expects, when the user may write
 // there (an administrator); else the user's own data folder, so that setup
 // works without elevation.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/crt_locale.h"
+#include "base/files.h"
 #include "common/installed_files.h"
 #include "common/maker.h"
 #include "common/settings_store.h"

@@ -129,7 +129,7 @@ bool ReplaceCityFile(const std::string& path, std::string_view bytes) {
   const std::string copy = UsersCopyOf(path);
   const std::string& target = copy.empty() ? path : copy;
   if (!copy.empty() && !MakeFolderChain(copy.substr(0, copy.rfind('/')), 0755)) return false;
-  if (ReplaceFile(target, {bytes}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) return false;
+  if (ReplaceWholeFile(target, {bytes}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) return false;
   return copy.empty() || WriteSettingString(SETTINGS_SUBKEY, CityFileSetting(), copy.c_str(), copy.size());
 }
 
