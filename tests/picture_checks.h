@@ -68,9 +68,6 @@ inline void KeepScreenshot(const Picture& picture, const std::string& name) {
   const std::filesystem::path folder = VELMORA_ARTIFACT_DIR;
   std::filesystem::create_directories(folder);
   const std::string path = (folder / (name + ".png")).string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
   std::string error;
-  EXPECT_TRUE(WritePng(file, picture.rgba, picture.width, picture.height, &error)) << path << ": " << error;
-  std::fclose(file);
+  EXPECT_TRUE(ReplaceWithPng(path, picture.rgba, picture.width, picture.height, &error)) << error;
 }

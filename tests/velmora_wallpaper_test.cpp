@@ -2,15 +2,18 @@
 // settings are GSettings' real schemas over the keyfile backend in the
 // test's own configuration folder: the key it sets, the pictures it keeps,
 // its malformed options, and what a SIGTERM leaves behind.
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -187,6 +190,45 @@ TEST_F(VelmoraWallpaperTest, SigtermLeavesNoPartialPictureAndNoTemporary) {
       EXPECT_TRUE(ReadPngPicture(cacheFolder_ + "/" + name, &picture)) << "trial " << trial << ": " << name;
     }
   }
+}
+
+// --out through a symbolic link replaces the file the link names and keeps
+// its permission bits; the link stays a link.
+TEST_F(VelmoraWallpaperTest, OutThroughALinkReplacesTheFileItNamesKeepingItsMode) {
+  const std::string target = configHome_ + "/picture.png";
+  const std::string link = configHome_ + "/link.png";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  std::filesystem::create_symlink("picture.png", link);
+  const ProcessResult run = Wallpaper({"--once", "--size", "40x30", "--out", link});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  RgbPicture picture;
+  ASSERT_TRUE(ReadPngPicture(target, &picture));
+  EXPECT_EQ(picture.width, 40);
+  struct stat facts;
+  ASSERT_EQ(stat(target.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 07777, 0640u);
+  for (const auto& entry : std::filesystem::directory_iterator(configHome_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".picture.png.")) << "a temporary left";
+  }
+}
+
+// A writer killed without its handler (SIGKILL) leaves its temporary under a
+// dot-name; the next picture sweeps it once it is clearly abandoned, and
+// leaves one young enough to be another writer's.
+TEST_F(VelmoraWallpaperTest, TemporariesOfKilledWritersAreSwept) {
+  std::filesystem::create_directories(cacheFolder_);
+  const std::string abandoned = cacheFolder_ + "/.wallpaper-20261217T100000Z.png.abcd1234";
+  const std::string young = cacheFolder_ + "/.wallpaper-20261217T101000Z.png.efgh5678";
+  std::ofstream(abandoned) << "half a picture";
+  std::ofstream(young) << "half a picture";
+  const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, abandoned.c_str(), hourAgo, 0), 0);
+  const ProcessResult run = Wallpaper({"--once", "--size", "32x32"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+  EXPECT_TRUE(std::filesystem::exists(young));
 }
 
 // The loop ends at SIGTERM or SIGINT with status 0, while it waits for the

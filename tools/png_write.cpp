@@ -1,18 +1,18 @@
 #include "tools/png_write.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <png.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
+#include "base/files.h"
+
 namespace {
+
+// The temporary of the write in progress, for RemoveUnfinishedPng.
+UnfinishedFile unfinishedPng = {};
 
 void OnPngError(png_structp png, png_const_charp message) {
   *static_cast<std::string*>(png_get_error_ptr(png)) = message;
@@ -21,64 +21,14 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
-// The temporary file being written, for RemoveUnfinishedPng; its name is
-// set before the flag, and the flag cleared once the file has its name.
-char unfinishedPath[PATH_MAX];
-volatile sig_atomic_t haveUnfinished = 0;
-
-// Writes the picture to a new temporary file beside `path`, whose name is
-// then in unfinishedPath. With signals held while it is made, so that the
-// file never exists without its name being known to RemoveUnfinishedPng.
-bool WriteTemporary(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height,
-                    std::string* error) {
-  const std::string pattern = path + ".XXXXXX";
-  if (pattern.size() >= sizeof unfinishedPath) {
-    *error = "the name is too long: " + path;
-    return false;
-  }
-  sigset_t all, saved;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &saved);
-  std::memcpy(unfinishedPath, pattern.c_str(), pattern.size() + 1);
-  const int fd = mkstemp(unfinishedPath);
-  haveUnfinished = fd >= 0;
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (fd < 0) {
-    *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // mkstemp's 0600 is for the temporary name only
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    RemoveUnfinishedPng();
-    haveUnfinished = 0;
-    *error = "cannot write " + std::string(unfinishedPath) + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string reason;
-  bool written = WritePng(file, rgba, width, height, &reason);
-  if (written && (std::fflush(file) != 0 || fsync(fd) != 0)) {
-    written = false;
-    reason = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    reason = std::strerror(errno);
-  }
-  if (!written) {
-    RemoveUnfinishedPng();
-    haveUnfinished = 0;
-    *error = "cannot write " + path + ": " + reason;
-  }
-  return written;
+void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-}  // namespace
+void FlushNothing(png_structp) {}
 
-bool WritePng(std::FILE* file, const std::vector<unsigned char>& rgba, int width, int height, std::string* error) {
+// The whole PNG file of the picture into *bytes.
+bool EncodePng(const std::vector<unsigned char>& rgba, int width, int height, std::string* bytes, std::string* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, IgnorePngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -90,7 +40,7 @@ bool WritePng(std::FILE* file, const std::vector<unsigned char>& rgba, int width
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, bytes, AppendToBytes, FlushNothing);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -101,37 +51,35 @@ bool WritePng(std::FILE* file, const std::vector<unsigned char>& rgba, int width
   return true;
 }
 
+}  // namespace
 
 bool ReplaceWithPng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height,
                     std::string* error) {
-  if (!WriteTemporary(path, rgba, width, height, error)) return false;
-  const bool renamed = rename(unfinishedPath, path.c_str()) == 0;
-  if (!renamed) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    RemoveUnfinishedPng();
+  std::string bytes;
+  std::string reason;
+  if (!EncodePng(rgba, width, height, &bytes, &reason)) {
+    *error = "cannot write " + path + ": " + reason;
+    return false;
   }
-  haveUnfinished = 0;
-  return renamed;
+  if (ReplaceWholeFile(path, {bytes}, 0666, ReplacedFileMode::KeepExisting, &unfinishedPng) !=
+      FileReplaceResult::Replaced) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
+// The names are tried in turn; two writers of one stem at the same moment
+// make the same picture, so the one that comes second may as well replace
+// the other's.
 bool AddPngUnderNewName(const std::string& stem, const std::vector<unsigned char>& rgba, int width, int height,
                         std::string* path, std::string* error) {
-  if (!WriteTemporary(stem, rgba, width, height, error)) return false;
-  // A second name made with link() is never one that exists already, where
-  // rename() would replace it.
-  bool named = false;
-  int failure = EEXIST;
-  for (int number = 1; !named && failure == EEXIST; ++number) {
+  struct stat facts;
+  for (int number = 1;; ++number) {
     *path = stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".png";
-    named = link(unfinishedPath, path->c_str()) == 0;
-    failure = named ? 0 : errno;
+    if (lstat(path->c_str(), &facts) != 0 && errno == ENOENT) break;
   }
-  if (!named) *error = "cannot write " + *path + ": " + std::strerror(failure);
-  RemoveUnfinishedPng();
-  haveUnfinished = 0;
-  return named;
+  return ReplaceWithPng(*path, rgba, width, height, error);
 }
 
-void RemoveUnfinishedPng() {
-  if (haveUnfinished) unlink(unfinishedPath);
-}
+void RemoveUnfinishedPng() { RemoveUnfinishedFile(&unfinishedPng); }

@@ -51,6 +51,10 @@ constexpr int LOOP_NICENESS = 10;
 // Multisampling of the globe's edge, as the screen saver has it.
 constexpr int SAMPLES = 4;
 constexpr char PICTURE_PREFIX[] = "wallpaper-";
+// A picture's temporary (".wallpaper-....png.<suffix>") is written in a
+// moment, the picture being made in memory first: one this old was left by a
+// writer killed without its signal handler.
+constexpr time_t ABANDONED_TEMPORARY_SECONDS = 60;
 
 constexpr char USAGE[] =
     "usage: velmora-wallpaper [--once] [--every MINUTES] [--size WxH] [--desktop NAME]\n"
@@ -254,7 +258,8 @@ std::string PictureStem(const std::string& folder, time_t moment) {
   return folder + "/" + PICTURE_PREFIX + stamp;
 }
 
-// Removes the pictures of earlier runs but the latest, besides `kept`.
+// Removes the pictures of earlier runs but the latest, besides `kept`, and
+// the temporaries of writers that were killed.
 void RemoveOlderPictures(const std::string& folder, const std::string& kept) {
   DIR* directory = opendir(folder.c_str());
   if (directory == nullptr) return;
@@ -263,13 +268,18 @@ void RemoveOlderPictures(const std::string& folder, const std::string& kept) {
     std::string path;
   };
   std::vector<Picture> pictures;
+  const time_t now = time(nullptr);
   while (const dirent* entry = readdir(directory)) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with(PICTURE_PREFIX) || !name.ends_with(".png")) continue;
+    const bool temporary = name.starts_with('.') && name.substr(1).starts_with(PICTURE_PREFIX);
+    if (!temporary && (!name.starts_with(PICTURE_PREFIX) || !name.ends_with(".png"))) continue;
     const std::string path = folder + "/" + entry->d_name;
     struct stat facts;
-    if (path != kept && lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode)) {
+    if (path == kept || lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) continue;
+    if (!temporary) {
       pictures.push_back({facts.st_mtim, path});
+    } else if (now - facts.st_mtim.tv_sec > ABANDONED_TEMPORARY_SECONDS) {
+      unlink(path.c_str());
     }
   }
   closedir(directory);
