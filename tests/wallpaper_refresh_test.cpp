@@ -30,7 +30,10 @@ time_t FakeNow() { return fake.now; }
 void FakeWait() {
   ++fake.waits;
   ++fake.now;
-  if (fake.now == fake.jumpAt) fake.now += fake.jumpBy;
+  if (fake.now == fake.jumpAt) {
+    fake.now += fake.jumpBy;
+    fake.jumpAt = -1;  // once: a clock set back passes the moment again
+  }
   if (fake.stopAt >= 0 && fake.now >= fake.stopAt) fake.stop = 1;
 }
 
@@ -99,14 +102,31 @@ TEST_F(RefreshLoopTest, StopsWithinASecondOfTheFlag) {
   EXPECT_TRUE(fake.refreshed.empty());
 }
 
-TEST_F(RefreshLoopTest, AClockThatJumpsGetsOnePictureNotOneForEachPeriodMissed) {
-  fake.now = At("2026-06-21T10:03:27Z");
-  fake.jumpAt = At("2026-06-21T10:05:00Z");
-  fake.jumpBy = 3 * 3600 + 17;  // asleep until 13:05:17
-  fake.stopAfterCalls = 3;
-  EXPECT_TRUE(Run(10));
-  EXPECT_EQ(fake.refreshed, (std::vector<time_t>{At("2026-06-21T10:03:27Z"), At("2026-06-21T13:05:17Z"),
-                                                 At("2026-06-21T13:10:00Z")}));
+// A machine waking from sleep, and a clock set back by hours (a wrong zone
+// mended): one picture at once, then the periods of the new time.
+TEST_F(RefreshLoopTest, AClockThatJumpsGetsOnePictureAtOnce) {
+  struct Case {
+    const char* what;
+    time_t jumpBy;
+    std::vector<const char*> expected;
+  };
+  const Case cases[] = {
+      {"asleep until 13:05:17", 3 * 3600 + 17, {"2026-06-21T10:03:27Z", "2026-06-21T13:05:17Z", "2026-06-21T13:10:00Z"}},
+      {"set back to 07:05:00", -3 * 3600, {"2026-06-21T10:03:27Z", "2026-06-21T07:05:00Z", "2026-06-21T07:10:00Z"}},
+      {"set back a minute", -60, {"2026-06-21T10:03:27Z", "2026-06-21T10:10:00Z", "2026-06-21T10:20:00Z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake = FakeClock();
+    fake.now = At("2026-06-21T10:03:27Z");
+    fake.jumpAt = At("2026-06-21T10:05:00Z");
+    fake.jumpBy = c.jumpBy;
+    fake.stopAfterCalls = 3;
+    EXPECT_TRUE(Run(10));
+    std::vector<time_t> expected;
+    for (const char* moment : c.expected) expected.push_back(At(moment));
+    EXPECT_EQ(fake.refreshed, expected);
+  }
 }
 
 TEST_F(RefreshLoopTest, AFirstFailureEndsTheLoopALaterOneDoesNot) {

@@ -19,7 +19,8 @@ struct RefreshClock {
 // clock's time of that moment. *stop is looked at before each refresh and
 // after each second's wait, so that the loop ends within a second of it
 // being set. A clock that jumps (a machine waking from sleep) gets one
-// picture at once, not one for each period missed.
+// picture at once, not one for each period missed; so does a clock set back
+// before the moment of the picture shown.
 //
 // True once stopped. False, at once, when the first refresh fails without
 // having been stopped: what it needs is missing, and it would fail every time. A later failure, a service
