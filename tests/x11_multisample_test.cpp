@@ -99,14 +99,14 @@ TEST_F(CurrentContextTest, ExtensionSearchReadsTheCurrentScreensList) {
   for (std::string name; names >> name;) listed.push_back(name);
   ASSERT_FALSE(listed.empty());
   for (const std::string& name : listed) {
-    EXPECT_TRUE(HasWglExtension(name.c_str())) << name;
+    EXPECT_TRUE(HasWindowSystemExtension(name.c_str())) << name;
     // The name less its last letter counts only where the list has it whole.
     const std::string head = name.substr(0, name.size() - 1);
-    EXPECT_EQ(HasWglExtension(head.c_str()), std::find(listed.begin(), listed.end(), head) != listed.end()) << head;
+    EXPECT_EQ(HasWindowSystemExtension(head.c_str()), std::find(listed.begin(), listed.end(), head) != listed.end()) << head;
   }
 
   glXMakeCurrent(display_, None, nullptr);
-  EXPECT_FALSE(HasWglExtension(listed.front().c_str())) << "no current context, no list";
+  EXPECT_FALSE(HasWindowSystemExtension(listed.front().c_str())) << "no current context, no list";
 }
 
 TEST_F(CurrentContextTest, ChooserFindsMultisamplingExactlyWhereTheServerOffersIt) {

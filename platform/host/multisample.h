@@ -19,7 +19,7 @@ struct MultisampleFormat {
 // Whether the window system's extension list for the current context names
 // `name` as a whole word (GL_EXTENSIONS when that list is missing or empty).
 // False without a current context.
-bool HasWglExtension(const char* name);
+bool HasWindowSystemExtension(const char* name);
 
 // Asks for a window format with 24-bit colour, 8-bit alpha, a 16-bit depth
 // buffer, no stencil, double buffering, full acceleration and 4 samples, else

@@ -64,7 +64,7 @@ int SamplesOfFormat(HDC context, int format, int requested) {
 
 }  // namespace
 
-bool HasWglExtension(const char* name) {
+bool HasWindowSystemExtension(const char* name) {
   if (wglGetCurrentContext() == nullptr) return false;
   const char* list = WglExtensionList();
   if (list == nullptr || list[0] == '\0') list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -73,7 +73,7 @@ bool HasWglExtension(const char* name) {
 
 bool ChooseMultisampleFormat(MultisampleFormat* format) {
   format->multisampleFound = false;
-  if (!HasWglExtension("WGL_ARB_multisample")) return false;
+  if (!HasWindowSystemExtension("WGL_ARB_multisample")) return false;
   const auto choose = WglFunction<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
   if (choose == nullptr) return false;
   HDC context = wglGetCurrentDC();

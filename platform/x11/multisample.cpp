@@ -8,7 +8,7 @@
 #include "base/extension_list.h"
 #include "platform/x11/window_configs.h"
 
-bool HasWglExtension(const char* name) {
+bool HasWindowSystemExtension(const char* name) {
   Display* display = glXGetCurrentDisplay();
   GLXContext context = glXGetCurrentContext();
   if (display == nullptr || context == nullptr) return false;
@@ -44,7 +44,7 @@ bool FindMultisampleConfig(Display* display, int screen, int samples, GLXFBConfi
 // draws every sample itself: multisampling there costs about as much again as
 // the whole picture. A driver that cannot say counts as accelerated.
 bool RendererIsSoftware() {
-  if (!HasWglExtension("GLX_MESA_query_renderer")) return false;
+  if (!HasWindowSystemExtension("GLX_MESA_query_renderer")) return false;
   using QueryRenderer = Bool (*)(int attribute, unsigned int* value);
   const auto query = reinterpret_cast<QueryRenderer>(
       glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryCurrentRendererIntegerMESA")));
@@ -56,7 +56,7 @@ bool RendererIsSoftware() {
 
 bool ChooseMultisampleFormat(MultisampleFormat* format) {
   format->multisampleFound = false;
-  if (!HasWglExtension("GLX_ARB_multisample")) return false;
+  if (!HasWindowSystemExtension("GLX_ARB_multisample")) return false;
   // The request is for fully accelerated formats only.
   if (RendererIsSoftware()) return false;
   // glXChooseFBConfig is core GLX 1.3, so unlike the extension's WGL
