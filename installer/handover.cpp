@@ -10,6 +10,8 @@
 
 extern char** environ;
 
+const char SCREEN_SAVER_SETTING_PLACE[] = "~/.xscreensaver";
+
 bool StartXScreenSaverSettings() {
   // Without a display it could only fail, as in an unattended installation
   // on a server.

@@ -8,6 +8,10 @@
 
 #include "installer/installer_state.h"
 
+// Where the hand-over writes the system's setting, as the installer names it
+// to the user when that fails.
+extern const char SCREEN_SAVER_SETTING_PLACE[];
+
 // The whole hand-over of state.screenSaverPath: the system's setting made to
 // name it, then the settings program started when
 // state.openScreenSaverSettings says so. False when the setting could not be

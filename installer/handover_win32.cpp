@@ -59,6 +59,8 @@ bool OpenScreenSaverPage(const std::wstring& program) {
 
 }  // namespace
 
+const char SCREEN_SAVER_SETTING_PLACE[] = "HKEY_CURRENT_USER\\Control Panel\\Desktop";
+
 bool HandOverScreenSaver(const InstallerState& state) {
   std::wstring program;
   if (!WideFromUtf8(state.screenSaverPath, &program) || program.empty() || !MakeCurrentScreenSaver(program)) {

@@ -63,6 +63,10 @@ constexpr InstallerTextRow INSTALLER_TEXT_ROWS[] = {
      "The desktop background cannot be renewed from a folder\n\rwhose path holds quotes or backslashes."_cp1251,
      "Фон рабочего стола нельзя обновлять из каталога,\n\r"
      "в пути к которому есть кавычки или обратная косая черта."_cp1251},
+    {INSTALLER_TEXT_CANNOT_HAND_OVER, "Can't make Velmora 3D the screen saver in"_cp1251,
+     "Невозможно назначить Velmora 3D заставкой в"_cp1251},
+    {INSTALLER_TEXT_WALLPAPER_UNIT_MASKED, "The desktop background is left off, as you masked"_cp1251,
+     "Фон рабочего стола не включён: вы заблокировали модуль"_cp1251},
 };
 
 }  // namespace

@@ -29,6 +29,8 @@ enum InstallerTextKey : int {
   INSTALLER_TEXT_FOLDER_MISSING = 24,       // the folder field is empty
   INSTALLER_TEXT_WALLPAPER = 25,            // the check box for the desktop background
   INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER = 26,  // a folder whose path systemd cannot start a program from
+  INSTALLER_TEXT_CANNOT_HAND_OVER = 27,     // followed by a space and where the system's setting is
+  INSTALLER_TEXT_WALLPAPER_UNIT_MASKED = 28,  // followed by a space and the masked unit's name
 };
 
 inline constexpr int INSTALLER_TEXT_KEY_COUNT = 100;

@@ -22,10 +22,16 @@ std::string UserUnitFolder();
 // line must be UTF-8 without control characters, quotes or backslashes.
 bool SystemdTakesProgramPath(const std::string& path);
 
+enum class WallpaperUnitsResult {
+  Written,
+  NotWritten,  // a path systemd cannot run, or a file or the link that cannot be written
+  Masked,      // the user masked a unit (a link to /dev/null): nothing is written
+};
+
 // Writes both units into UserUnitFolder() (made when missing), each replacing
-// whatever file of its name is there, for the program at `programPath`, and
-// links the timer into timers.target.wants/. False when a path systemd cannot
-// run is given or anything cannot be written, with the reason on stderr and
-// the name of the unit that was not written (within the unit folder) in
-// *failedName; what was written before stays.
-bool WriteWallpaperUnits(const std::string& programPath, std::string* failedName);
+// the file of its name there, for the program at `programPath`, and links the
+// timer into timers.target.wants/. The units are the Debian package's, with
+// the read-me beside the program as their documentation. Unless Written, the
+// reason is on stderr and the name of the unit that was not written (within
+// the unit folder) in *failedName; what was written before stays.
+WallpaperUnitsResult WriteWallpaperUnits(const std::string& programPath, std::string* failedName);

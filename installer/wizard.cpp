@@ -41,16 +41,21 @@ constexpr int PROGRESS_ROUND_PERIOD_MILLISECONDS = 100;
 const PaintFont WELCOME_FONT = {"Sans Serif", 14, 600};
 constexpr int WELCOME_GAP_PIXELS = 3;
 
-MessageAnswer ShowInstallerMessage(Dialog* dialog, int key, MessageIcon icon,
+MessageAnswer ShowInstallerMessage(Dialog* dialog, const std::string& text, MessageIcon icon,
                                    MessageButtons buttons = MessageButtons::Ok, int defaultButton = 0) {
   MessageBoxRequest request;
-  request.text = GetInstallerText(key);
+  request.text = text;
   request.caption = INSTALLER_MESSAGE_CAPTION;
   request.icon = icon;
   request.buttons = buttons;
   request.defaultButton = defaultButton;
   request.topmost = true;
   return ShowMessageBox(dialog, request);
+}
+
+MessageAnswer ShowInstallerMessage(Dialog* dialog, int key, MessageIcon icon,
+                                   MessageButtons buttons = MessageButtons::Ok, int defaultButton = 0) {
+  return ShowInstallerMessage(dialog, std::string(GetInstallerText(key)), icon, buttons, defaultButton);
 }
 
 void SetItemInstallerText(Dialog* dialog, int controlId, int key) { SetItemText(dialog, controlId, GetInstallerText(key)); }
@@ -169,17 +174,32 @@ void OnMainCommand(Dialog* dialog, void* context, int controlId, DialogNotificat
 // with in place for the background's timer to start.
 bool SetUpWallpaper(Dialog* dialog, const InstallerState& state) {
   std::string failedName;
-  if (WriteWallpaperUnits(state.installFolder + WALLPAPER_PROGRAM_NAME, &failedName)) return true;
+  switch (WriteWallpaperUnits(state.installFolder + WALLPAPER_PROGRAM_NAME, &failedName)) {
+    case WallpaperUnitsResult::Written:
+      return true;
+    case WallpaperUnitsResult::Masked:
+      ShowInstallerMessage(dialog, std::string(GetInstallerText(INSTALLER_TEXT_WALLPAPER_UNIT_MASKED)) + " " + failedName,
+                           MessageIcon::Warning);
+      return false;
+    case WallpaperUnitsResult::NotWritten:
+      break;
+  }
   ReportFileNotCreated(dialog, failedName);
   return false;
 }
 
+// A screen saver the system does not run is no installation to call complete.
+bool HandOver(Dialog* dialog, const InstallerState& state) {
+  if (HandOverScreenSaver(state)) return true;
+  ShowInstallerMessage(dialog, std::string(GetInstallerText(INSTALLER_TEXT_CANNOT_HAND_OVER)) + " " +
+                                   SCREEN_SAVER_SETTING_PLACE,
+                       MessageIcon::Warning);
+  return false;
+}
+
 void EndInstallation(Dialog* dialog, InstallerRun* run) {
-  bool complete = run->state.extractionSucceeded && run->allTexturesConverted;
-  if (complete) {
-    HandOverScreenSaver(run->state);
-    complete = !run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state);
-  }
+  const bool complete = run->state.extractionSucceeded && run->allTexturesConverted && HandOver(dialog, run->state) &&
+                        (!run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state));
   if (complete) {
     run->outcome = InstallerOutcome::Complete;
     ShowInstallerMessage(dialog, INSTALLER_TEXT_SETUP_COMPLETE, MessageIcon::Information);

@@ -54,7 +54,7 @@ TEST_F(InstallerTextTest, EveryKeyHasBothLanguagesOrNeither) {
     EXPECT_EQ(english.empty(), russian.empty()) << key;
     keysWithText += !english.empty();
   }
-  EXPECT_EQ(keysWithText, 21);
+  EXPECT_EQ(keysWithText, 23);
 }
 
 // One text at a time: a look-up overwrites the scratch buffer entirely.

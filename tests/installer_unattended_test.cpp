@@ -200,6 +200,20 @@ TEST_F(UnattendedInstallTest, WallpaperFailuresAreSaid) {
       << blocked.out;
   EXPECT_NE(blocked.err.find(home_ + "/.config/systemd/user"), std::string::npos) << blocked.err;
   EXPECT_TRUE(std::filesystem::exists(home_ + "/.xscreensaver"));
+
+  // `systemctl --user mask velmora-wallpaper.timer`: the user's word stands.
+  std::filesystem::remove(home_ + "/.config/systemd");
+  const std::string timer = home_ + "/.config/systemd/user/velmora-wallpaper.timer";
+  std::filesystem::create_directories(home_ + "/.config/systemd/user");
+  std::filesystem::create_symlink("/dev/null", timer);
+  const ProcessResult masked = Install(home_ + "/Velmora", "en", {"--wallpaper"});
+  EXPECT_EQ(masked.status, 1);
+  EXPECT_TRUE(masked.out.ends_with("The desktop background is left off, as you masked velmora-wallpaper.timer\n"
+                                   "Setup is not complete\n"))
+      << masked.out;
+  EXPECT_NE(masked.err.find("systemctl --user unmask velmora-wallpaper.timer"), std::string::npos) << masked.err;
+  EXPECT_EQ(std::filesystem::read_symlink(timer), "/dev/null");
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.config/systemd/user/velmora-wallpaper.service"));
 }
 
 // An unattended installation opens no window, not even the screen-saver
@@ -331,23 +345,32 @@ TEST_F(UnattendedInstallTest, DamagedSettingsStillFindTheFilesInTheDefaultFolder
 TEST_F(UnattendedInstallTest, FailuresEndWithTheirMessageAndAFailingStatus) {
   struct Case {
     const char* what;
-    std::string blocker;  // a file put where a folder must go
+    std::string blocker;    // put where a file or folder of the installation must go
+    bool blockerIsAFolder;  // else a file
     std::string expected;
   };
   const Case cases[] = {
-      {"install folder", "blocked", "Setup is not complete\n"},
-      {"program folder", ".local/bin", "Can't write file Velmora.scr\n"},
+      {"install folder", "blocked", false, "Setup is not complete\n"},
+      {"program folder", ".local/bin", false, "Can't write file Velmora.scr\n"},
+      // Everything is in place, but the daemon's file cannot be read: the
+      // screen saver would never run.
+      {"screen-saver setting", ".xscreensaver", true, "Can't make Velmora 3D the screen saver in ~/.xscreensaver\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::create_directories(std::filesystem::path(home_ + "/" + c.blocker).parent_path());
-    { std::ofstream(home_ + "/" + c.blocker) << "in the way"; }
+    const std::string blocker = home_ + "/" + c.blocker;
+    std::filesystem::create_directories(std::filesystem::path(blocker).parent_path());
+    if (c.blockerIsAFolder) {
+      std::filesystem::create_directory(blocker);
+    } else {
+      std::ofstream(blocker) << "in the way";
+    }
     const ProcessResult result = Install(home_ + "/blocked/Velmora", "en");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("Setup is not complete\n"), std::string::npos) << result.out;
-    EXPECT_FALSE(std::filesystem::exists(home_ + "/.xscreensaver")) << "no hand-over after a failure";
-    std::filesystem::remove(home_ + "/" + c.blocker);
+    EXPECT_TRUE(result.out.ends_with("Setup is not complete\n")) << result.out;
+    EXPECT_FALSE(std::filesystem::is_regular_file(home_ + "/.xscreensaver")) << "no hand-over after a failure";
+    std::filesystem::remove_all(blocker);
   }
 }
 

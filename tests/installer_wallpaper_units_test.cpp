@@ -78,23 +78,28 @@ TEST_F(WallpaperUnitsTest, ProgramPathParsesBackAndTheTimerIsEnabled) {
     const char* label;
     std::string folder;
     std::string execStart;
+    std::string documentation;  // the read-me beside the program as a file: URI, its '%' doubled for systemd
   };
   const Case cases[] = {
-      {"plain", home_ + "/opt/velmora/", "ExecStart=" + home_ + "/opt/velmora/velmora-wallpaper --once"},
+      {"plain", home_ + "/opt/velmora/", "ExecStart=" + home_ + "/opt/velmora/velmora-wallpaper --once",
+       "Documentation=file://" + home_ + "/opt/velmora/readme.txt"},
       {"the default, with a space", home_ + "/.local/share/Velmora 3D/",
-       "ExecStart=\"" + home_ + "/.local/share/Velmora 3D/velmora-wallpaper\" --once"},
+       "ExecStart=\"" + home_ + "/.local/share/Velmora 3D/velmora-wallpaper\" --once",
+       "Documentation=file://" + home_ + "/.local/share/Velmora%%203D/readme.txt"},
       // systemd expands specifiers in the whole line, variables not in the
       // program's path.
       {"signs systemd expands", home_ + "/100% $HOME Земля/",
-       "ExecStart=\"" + home_ + "/100%% $HOME Земля/velmora-wallpaper\" --once"},
+       "ExecStart=\"" + home_ + "/100%% $HOME Земля/velmora-wallpaper\" --once",
+       "Documentation=file://" + home_ + "/100%%25%%20%%24HOME%%20%%D0%%97%%D0%%B5%%D0%%BC%%D0%%BB%%D1%%8F/readme.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::string failedName = "untouched";
-    ASSERT_TRUE(WriteWallpaperUnits(PlaceProgram(c.folder), &failedName));
+    ASSERT_EQ(WriteWallpaperUnits(PlaceProgram(c.folder), &failedName), WallpaperUnitsResult::Written);
 
     const std::vector<std::string> service = Lines(ServicePath());
-    for (const std::string& line : {c.execStart, std::string("Type=oneshot"), std::string("Nice=10")}) {
+    for (const std::string& line :
+         {c.execStart, c.documentation, std::string("Type=oneshot"), std::string("Nice=10")}) {
       EXPECT_TRUE(HasLine(service, line)) << line << "\n" << *ReadWholeFile(ServicePath());
     }
     const std::vector<std::string> timer = Lines(TimerPath());
@@ -102,6 +107,7 @@ TEST_F(WallpaperUnitsTest, ProgramPathParsesBackAndTheTimerIsEnabled) {
                              "Persistent=false", "[Install]", "WantedBy=timers.target"}) {
       EXPECT_TRUE(HasLine(timer, line)) << line;
     }
+    EXPECT_TRUE(HasLine(timer, c.documentation));
     EXPECT_EQ(LinkTarget(LinkPath()), "../velmora-wallpaper.timer");
     EXPECT_EQ(std::filesystem::canonical(LinkPath()), std::filesystem::canonical(TimerPath()));
 
@@ -120,7 +126,7 @@ TEST_F(WallpaperUnitsTest, ReinstallReplacesTheUnitsAndTheLink) {
   ASSERT_EQ(symlink((UnitFolder() + "old.timer").c_str(), LinkPath().c_str()), 0);
 
   std::string failedName;
-  ASSERT_TRUE(WriteWallpaperUnits(PlaceProgram(home_ + "/new/"), &failedName));
+  ASSERT_EQ(WriteWallpaperUnits(PlaceProgram(home_ + "/new/"), &failedName), WallpaperUnitsResult::Written);
   EXPECT_TRUE(HasLine(Lines(ServicePath()), "ExecStart=" + home_ + "/new/velmora-wallpaper --once"));
   EXPECT_FALSE(HasLine(Lines(ServicePath()), "ExecStart=/elsewhere/old --once"));
   EXPECT_TRUE(HasLine(Lines(TimerPath()), "OnUnitActiveSec=10min"));
@@ -157,7 +163,7 @@ TEST_F(WallpaperUnitsTest, PathsSystemdCannotStartAreRefusedBeforeAnythingIsWrit
     const std::string program = folder + "velmora-wallpaper";
     EXPECT_FALSE(SystemdTakesProgramPath(program));
     std::string failedName;
-    EXPECT_FALSE(WriteWallpaperUnits(program, &failedName));
+    EXPECT_EQ(WriteWallpaperUnits(program, &failedName), WallpaperUnitsResult::NotWritten);
     EXPECT_EQ(failedName, WALLPAPER_SERVICE_NAME);
     EXPECT_FALSE(std::filesystem::exists(home_ + "/.config"));
   }
@@ -190,9 +196,26 @@ TEST_F(WallpaperUnitsTest, WhatCannotBeWrittenIsNamed) {
       std::ofstream(blocked) << "in the way";
     }
     std::string failedName;
-    EXPECT_FALSE(WriteWallpaperUnits(program, &failedName));
+    EXPECT_EQ(WriteWallpaperUnits(program, &failedName), WallpaperUnitsResult::NotWritten);
     EXPECT_EQ(failedName, c.failedName);
     for (const char* name : c.written) EXPECT_TRUE(std::filesystem::is_regular_file(UnitFolder() + name)) << name;
+  }
+}
+
+// `systemctl --user mask` links a unit to /dev/null: the user's word, which
+// setup keeps and names, writing nothing.
+TEST_F(WallpaperUnitsTest, AMaskedUnitIsLeftAloneAndNamed) {
+  const std::string program = PlaceProgram(home_ + "/velmora/");
+  for (const char* masked : {WALLPAPER_TIMER_NAME, WALLPAPER_SERVICE_NAME}) {
+    SCOPED_TRACE(masked);
+    std::filesystem::remove_all(home_ + "/.config");
+    std::filesystem::create_directories(UnitFolder());
+    std::filesystem::create_symlink("/dev/null", UnitFolder() + masked);
+    std::string failedName;
+    EXPECT_EQ(WriteWallpaperUnits(program, &failedName), WallpaperUnitsResult::Masked);
+    EXPECT_EQ(failedName, masked);
+    EXPECT_EQ(LinkTarget(UnitFolder() + masked), "/dev/null");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(UnitFolder()), {}), 1) << "nothing beside it";
   }
 }
 

@@ -313,6 +313,23 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
   EXPECT_FALSE(std::filesystem::exists(configHome_ + "/systemd")) << "no background unless chosen";
 }
 
+// Every file in place, but the daemon's file cannot be read (a folder has its
+// name): the screen saver would never run, and setup says so.
+TEST_F(WizardTest, AFailedHandOverLeavesSetupNotComplete) {
+  std::filesystem::create_directory(home_ + "/.xscreensaver");
+  OpenProgress(home_ + "/Velmora 3D/");
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_START_CONVERSION));
+  ASSERT_TRUE(WaitForDialogThreadCall(dialog_, 60000)) << "the worker never handed over";
+  RunDialogThreadCalls(dialog_);
+  EXPECT_EQ(run_.outcome, InstallerOutcome::NotComplete);
+  ASSERT_EQ(script_.messageBoxes.size(), 2u);
+  EXPECT_EQ(script_.messageBoxes[0].text, "Can't make Velmora 3D the screen saver in ~/.xscreensaver");
+  EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(script_.messageBoxes[1].text, "Setup is not complete");
+  EXPECT_TRUE(std::filesystem::is_directory(home_ + "/.xscreensaver"));
+}
+
 TEST_F(WizardTest, CancelWhileConvertingInterruptsWithoutHandOver) {
   OpenProgress(home_ + "/Velmora 3D/");
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
