@@ -1,13 +1,17 @@
 // The engine's own sine, cosine, arc sine, arc cosine, atan2 and power of ten
 // against the C library's long double functions (11 more bits than double),
 // over tables of argument ranges with the tolerance in units in the last
-// place stated beside each (the worst seen: sine, cosine and 10^x 1.3, atan2
-// 1.4, arc sine and arc cosine 1.8); and the special values of the quadrant
-// rules.
+// place stated beside each (the worst seen: sine, cosine and 10^x 1.3; atan2,
+// arc sine and arc cosine 0.66), over random arguments and those at the
+// edges of the arc tangent's reduction; against exact references for the
+// arguments where the arc functions once erred most; and the special values
+// of the quadrant rules.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "screensaver/astro/elementary.h"
 
@@ -33,6 +37,53 @@ constexpr int POINTS_PER_RANGE = 20000;
 double SpreadPoint(double low, double high, int i) {
   const double fraction = std::fmod(i * 0.6180339887498949, 1.0);
   return low + (high - low) * fraction;
+}
+
+// The tolerance of arc sine, arc cosine and atan2: the worst seen, 0.66 ulp,
+// and a little room.
+constexpr double ARC_TOLERANCE_ULP = 0.7;
+
+// Random bits by xorshift64 from a fixed seed: the same arguments with every
+// compiler and standard library, as long as each draw is a statement of its
+// own (the order of a call's arguments is the compiler's choice).
+struct RandomBits {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+};
+std::uint64_t NextBits(RandomBits& random) {
+  random.state ^= random.state << 13;
+  random.state ^= random.state >> 7;
+  random.state ^= random.state << 17;
+  return random.state;
+}
+// In [0, 1), on the 2^-53 grid.
+double NextFraction(RandomBits& random) { return static_cast<double>(NextBits(random) >> 11) * 0x1p-53; }
+// In [low, high], whole numbers.
+int NextWhole(RandomBits& random, int low, int high) {
+  return low + static_cast<int>(NextBits(random) % static_cast<std::uint64_t>(high - low + 1));
+}
+double NextSign(RandomBits& random) { return NextBits(random) >> 63 ? -1.0 : 1.0; }
+
+// `x` and the `count` doubles on either side of it.
+void AddNeighbours(std::vector<double>& arguments, double x, int count) {
+  double below = x, above = x;
+  arguments.push_back(x);
+  for (int i = 0; i < count; ++i) {
+    below = std::nextafter(below, -INF);
+    above = std::nextafter(above, INF);
+    arguments.push_back(below);
+    arguments.push_back(above);
+  }
+}
+
+// The ratios at which the arc tangent changes its way of working: 2^-60,
+// below which the quotient's rounding is left alone; 9/64, where the series
+// gives way to the table; the table's nodes i/32 and the midpoints between
+// them, where the node changes; 1, the octant's edge.
+std::vector<double> ArcTangentEdges() {
+  std::vector<double> edges = {0x1p-60, 9.0 / 64};
+  for (int i = 5; i <= 32; ++i) edges.push_back(i / 32.0);
+  for (int i = 11; i <= 63; i += 2) edges.push_back(i / 64.0);
+  return edges;
 }
 
 struct OneArgumentRange {
@@ -77,14 +128,14 @@ TEST(Elementary, OneArgumentFunctionsOverRanges) {
       {"cos of the series' angles", Cosine, CosL, -700, 700, 1.5},
       {"sin up to the exact limit", Sine, SinL, 1e5, 1647098, 1.5},
       {"cos up to the exact limit", Cosine, CosL, -1647098, -1e5, 1.5},
-      {"asin tiny", ArcSine, AsinL, -1e-8, 1e-8, 2},
-      {"asin whole", ArcSine, AsinL, -1, 1, 2},
-      {"acos whole", ArcCosine, AcosL, -1, 1, 2},
-      {"asin near 1", ArcSine, AsinL, 1 - 1e-6, 1, 2},
-      {"asin near -1", ArcSine, AsinL, -1, -1 + 1e-6, 2},
-      {"acos near 1", ArcCosine, AcosL, 1 - 1e-9, 1, 2},
-      {"acos near -1", ArcCosine, AcosL, -1, -1 + 1e-9, 2},
-      {"acos near 0", ArcCosine, AcosL, -1e-3, 1e-3, 2},
+      {"asin tiny", ArcSine, AsinL, -1e-8, 1e-8, ARC_TOLERANCE_ULP},
+      {"asin whole", ArcSine, AsinL, -1, 1, ARC_TOLERANCE_ULP},
+      {"acos whole", ArcCosine, AcosL, -1, 1, ARC_TOLERANCE_ULP},
+      {"asin near 1", ArcSine, AsinL, 1 - 1e-6, 1, ARC_TOLERANCE_ULP},
+      {"asin near -1", ArcSine, AsinL, -1, -1 + 1e-6, ARC_TOLERANCE_ULP},
+      {"acos near 1", ArcCosine, AcosL, 1 - 1e-9, 1, ARC_TOLERANCE_ULP},
+      {"acos near -1", ArcCosine, AcosL, -1, -1 + 1e-9, ARC_TOLERANCE_ULP},
+      {"acos near 0", ArcCosine, AcosL, -1e-3, 1e-3, ARC_TOLERANCE_ULP},
       {"10^x of the solar distance", PowerOfTen, PowerOfTenL, -0.02, 0.02, 1.5},
       {"10^x within a decade", PowerOfTen, PowerOfTenL, -1, 1, 1.5},
       {"10^x of normal results", PowerOfTen, PowerOfTenL, -307, 308, 1.5},
@@ -124,18 +175,121 @@ TEST(Elementary, ArcTangent2AllRound) {
       const double x = static_cast<double>(std::cos(theta) * scale);
       worst = std::max(worst, UlpError(ArcTangent2(y, x), std::atan2(static_cast<long double>(y), x)));
     }
-    EXPECT_LE(worst, 1.5) << "scale " << scale;
+    EXPECT_LE(worst, ARC_TOLERANCE_ULP) << "scale " << scale;
   }
-  const double borders[] = {7.0 / 64, 9.0 / 64, 0.5 + 1.0 / 64, 1 - 1.0 / 64, 1};
+  const double borders[] = {9.0 / 64, 11.0 / 64, 0.5 + 1.0 / 64, 1 - 1.0 / 64, 1};
   for (double border : borders) {
     for (int i = 0; i < POINTS_PER_RANGE; ++i) {
       const double t = SpreadPoint(border - 1e-6, border + 1e-6, i);
       for (double x : {1.0, -1.0}) {
         for (double y : {t, -t, 1 / t, -1 / t}) {
-          ASSERT_LE(UlpError(ArcTangent2(y, x), std::atan2(static_cast<long double>(y), x)), 1.5) << y << ", " << x;
+          ASSERT_LE(UlpError(ArcTangent2(y, x), std::atan2(static_cast<long double>(y), x)), ARC_TOLERANCE_ULP)
+              << y << ", " << x;
         }
       }
     }
+  }
+}
+
+// Arc sine and arc cosine at random arguments over [-1, 1] and over sixty
+// octaves towards 0 and towards +-1; at the arguments whose sine over cosine,
+// or cosine over sine, lies on the arc tangent's edges, and a few doubles
+// either side; at the doubles next to +-1 and 0, subnormals among them.
+TEST(Elementary, ArcSineAndArcCosineAtRandomAndAtTheEdges) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no accurate long double arc sine in this run-time";
+#endif
+  std::vector<double> arguments;
+  RandomBits random;
+  for (int i = 0; i < 100000; ++i) {
+    arguments.push_back(2 * NextFraction(random) - 1);
+    const double fraction = NextFraction(random);
+    const double octaves = std::ldexp(0.5 + 0.5 * fraction, -NextWhole(random, 0, 59));
+    const double towardsZeroSign = NextSign(random);
+    arguments.push_back(towardsZeroSign * octaves);
+    const double towardsOneSign = NextSign(random);
+    arguments.push_back(towardsOneSign * (1 - octaves));
+  }
+  for (double edge : ArcTangentEdges()) {
+    const double hypotenuse = std::sqrt(1 + edge * edge);
+    for (double x : {edge / hypotenuse, 1 / hypotenuse}) {
+      AddNeighbours(arguments, x, 4);
+      AddNeighbours(arguments, -x, 4);
+    }
+  }
+  for (double x : {1.0, -1.0, 0.0, 0x1p-1022, -0x1p-1022}) AddNeighbours(arguments, x, 16);
+  long double worstSine = 0, worstCosine = 0;
+  double worstSineAt = 0, worstCosineAt = 0;
+  for (double x : arguments) {
+    // Some neighbours of +-1 are beyond the domain.
+    if (std::fabs(x) > 1) continue;
+    const long double sineError = UlpError(ArcSine(x), std::asin(static_cast<long double>(x)));
+    const long double cosineError = UlpError(ArcCosine(x), std::acos(static_cast<long double>(x)));
+    if (sineError > worstSine) worstSine = sineError, worstSineAt = x;
+    if (cosineError > worstCosine) worstCosine = cosineError, worstCosineAt = x;
+  }
+  EXPECT_LE(worstSine, ARC_TOLERANCE_ULP) << "asin at " << std::hexfloat << worstSineAt;
+  EXPECT_LE(worstCosine, ARC_TOLERANCE_ULP) << "acos at " << std::hexfloat << worstCosineAt;
+}
+
+// atan2 at random points anywhere in the double range whose coordinates are
+// up to 2^64 apart, and at the points whose ratio, either way round, lies on
+// the arc tangent's edges or a few doubles from them, in all four quadrants,
+// at tiny, unit and huge scales.
+TEST(Elementary, ArcTangent2AtRandomAndAtTheEdges) {
+  struct Point {
+    double y, x;
+  };
+  std::vector<Point> points;
+  RandomBits random;
+  for (int i = 0; i < 200000; ++i) {
+    const int xExponent = NextWhole(random, -1000, 950);
+    const int yExponent = xExponent + NextWhole(random, -64, 64);
+    const double xSign = NextSign(random), xFraction = NextFraction(random);
+    const double ySign = NextSign(random), yFraction = NextFraction(random);
+    points.push_back({ySign * std::ldexp(1 + yFraction, yExponent), xSign * std::ldexp(1 + xFraction, xExponent)});
+  }
+  for (double edge : ArcTangentEdges()) {
+    std::vector<double> ratios;
+    AddNeighbours(ratios, edge, 4);
+    for (double ratio : ratios) {
+      for (double scale : {0x1p-1000, 1.0, 0x1p+1000}) {
+        for (double ySign : {1.0, -1.0}) {
+          for (double xSign : {1.0, -1.0}) {
+            points.push_back({ySign * ratio * scale, xSign * scale});
+            points.push_back({ySign * scale, xSign * ratio * scale});
+          }
+        }
+      }
+    }
+  }
+  long double worst = 0;
+  Point worstAt = {0, 0};
+  for (const Point& p : points) {
+    const long double error = UlpError(ArcTangent2(p.y, p.x), std::atan2(static_cast<long double>(p.y), p.x));
+    if (error > worst) worst = error, worstAt = p;
+  }
+  EXPECT_LE(worst, ARC_TOLERANCE_ULP) << "atan2 at " << std::hexfloat << worstAt.y << ", " << worstAt.x;
+}
+
+// Where the arc functions were furthest off (up to 2.4 ulp) when the cosine
+// and the quotient were rounded before the arc tangent saw them, against
+// their values from mpmath 1.3.0 at 300 bits, as the nearest double and the
+// rest. These need no long double, and run in every run-time.
+TEST(Elementary, ArcFunctionsAgainstExactValues) {
+  const struct Case {
+    const char* what;
+    double value, exactHigh, exactLow;
+  } cases[] = {
+      {"asin -0x1.db67873a77602p-2", ArcSine(-0x1.db67873a77602p-2), -0x1.ee637812da210p-2, 0x1.3979311d85fcfp-60},
+      {"asin 0x1.f0f50a0be7fbdp-3", ArcSine(0x1.f0f50a0be7fbdp-3), 0x1.f5f7d1e9e1c56p-3, 0x1.8f6433b4e8285p-57},
+      {"acos 0x1.f01e832b9c34bp-1", ArcCosine(0x1.f01e832b9c34bp-1), 0x1.ff6acb0eb71acp-3, -0x1.50682e9534603p-58},
+      {"atan2 -0x1.85ff7703112ep-4, 0x1.843a19b832bccp-1", ArcTangent2(-0x1.85ff7703112ep-4, 0x1.843a19b832bccp-1),
+       -0x1.ffa853c3f746fp-4, 0x1.bd1a6e457c5fcp-58},
+  };
+  for (const Case& c : cases) {
+    const double spacing = std::nextafter(std::fabs(c.exactHigh), INF) - std::fabs(c.exactHigh);
+    EXPECT_LE(std::fabs((c.value - c.exactHigh) - c.exactLow) / spacing, ARC_TOLERANCE_ULP) << c.what;
   }
 }
 

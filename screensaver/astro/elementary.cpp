@@ -3,8 +3,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
+
+// A value as a double and the small rest of the true value beyond it:
+// together about twice a double's bits.
+struct SplitValue {
+  double high, low;
+};
 
 // pi/2 in three parts: the first two carry 33 significant bits each, so that
 // their products with a quarter-turn count up to 2^20 are exact; the third is
@@ -21,11 +28,9 @@ constexpr double EXACT_REDUCTION_LIMIT = 1647099.0;
 // first, off from the true one by |x| * 2^-54 at most.
 constexpr double TWO_PI_ROUNDED = 6.283185307179586;
 
-// pi, pi/2 and pi/4 as a double and the rest of the true value below it.
-constexpr double PI_HIGH = 3.141592653589793;
-constexpr double PI_LOW = 1.2246467991473532e-16;
-constexpr double HALF_PI_HIGH = 1.5707963267948966;
-constexpr double HALF_PI_LOW = 6.123233995736766e-17;
+// pi and pi/2 as the nearest double and the rest of the true value.
+constexpr SplitValue PI = {3.141592653589793, 1.2246467991473532e-16};
+constexpr SplitValue HALF_PI = {1.5707963267948966, 6.123233995736766e-17};
 
 // c[0] + c[1] z + c[2] z^2 + ... by Horner's rule, the highest term first.
 template <int N>
@@ -33,6 +38,28 @@ double EvaluatePolynomial(const double (&coefficients)[N], double z) {
   double sum = coefficients[N - 1];
   for (int i = N - 2; i >= 0; --i) sum = coefficients[i] + z * sum;
   return sum;
+}
+
+// a + b as the rounded sum and its rounding error, exactly (the fast
+// two-sum), for |a| >= |b|.
+SplitValue ExactSum(double a, double b) {
+  const double sum = a + b;
+  return {sum, b - (sum - a)};
+}
+
+// 2^27 + 1: a product with it splits a double into two halves of at most 26
+// significant bits, whose products with one another are exact.
+constexpr double SPLITTER = 0x1p27 + 1.0;
+
+// a b as the rounded product and its rounding error, exactly (Dekker's
+// product, which needs no fused multiply-add), for |a|, |b| < 2^995 and an
+// error that stays in the normal range.
+SplitValue ExactProduct(double a, double b) {
+  const double product = a * b;
+  const double aScaled = SPLITTER * a, bScaled = SPLITTER * b;
+  const double aHigh = aScaled - (aScaled - a), bHigh = bScaled - (bScaled - b);
+  const double aLow = a - aHigh, bLow = b - bHigh;
+  return {product, ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow};
 }
 
 // Taylor coefficients of (sin r - r) / r^3 and (cos r - 1) / r^2 in powers of
@@ -68,9 +95,8 @@ QuarterTurns ReduceByQuarterTurns(double x) {
   const double sum = a + b;
   const double aPart = sum - b;
   const double error = (a - aPart) + (b - (sum - aPart));
-  const double tail = error - k * HALF_PI_PART3;
-  const double high = sum + tail;
-  return {high, tail - (high - sum), static_cast<int>(k - 4.0 * std::floor(k * 0.25))};
+  const SplitValue remainder = ExactSum(sum, error - k * HALF_PI_PART3);
+  return {remainder.high, remainder.low, static_cast<int>(k - 4.0 * std::floor(k * 0.25))};
 }
 
 // sin(h + l) for |h| <= pi/4 (a little beyond from the rounding of the count)
@@ -91,28 +117,24 @@ double CosineOfReduced(const QuarterTurns& q) {
 }
 
 // Coefficients of (atan t - t) / t^3 in powers of t^2, in order. The series
-// is used on |t| < 7/64, where the first left-out term t^19/19 is below
-// 2^-62 of the value.
+// is used on |t| < 9/64, where the first left-out term t^21/21 is below
+// 2^-61 of the value.
 static const double ARCTANGENT_SERIES[] = {
-    -1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0, -1.0 / 15.0, 1.0 / 17.0,
+    -1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0, -1.0 / 15.0, 1.0 / 17.0, -1.0 / 19.0,
 };
-constexpr double ARCTANGENT_SERIES_LIMIT = 7.0 / 64.0;
+constexpr double ARCTANGENT_SERIES_LIMIT = 9.0 / 64.0;
 
-// atan t for |t| < 7/64, radians.
-double ArcTangentSeries(double t) {
+// atan t - t for |t| < 9/64, radians: the series past its first term.
+double ArcTangentSeriesRest(double t) {
   const double z = t * t;
-  return t + t * (z * EvaluatePolynomial(ARCTANGENT_SERIES, z));
+  return t * (z * EvaluatePolynomial(ARCTANGENT_SERIES, z));
 }
 
-// atan(i/32) for i = 4..32 in radians, as the nearest double and the rest of
+// atan(i/32) for i = 5..32 in radians, as the nearest double and the rest of
 // the true value; the rest keeps the table's rounding out of the result.
-struct SplitAngle {
-  double high, low;
-};
-constexpr int FIRST_ARCTANGENT_NODE = 4;
+constexpr int FIRST_ARCTANGENT_NODE = 5;
 constexpr double ARCTANGENT_NODES_PER_UNIT = 32.0;
-static const SplitAngle ARCTANGENT_OF_NODES[] = {
-    {0.12435499454676144, -3.1253241424539383e-18},   // 4/32
+static const SplitValue ARCTANGENT_OF_NODES[] = {
     {0.15499674192394097, 9.585415594114324e-18},     // 5/32
     {0.18534794999569476, 4.180692268843079e-18},     // 6/32
     {0.21535769969773805, 4.738160130078733e-19},     // 7/32
@@ -143,17 +165,80 @@ static const SplitAngle ARCTANGENT_OF_NODES[] = {
     {0.7853981633974483, 3.061616997868383e-17},      // 32/32
 };
 
-// atan t in radians for 0 <= t <= 1. Below 7/64 the series directly; above,
-// t is taken from the nearest node c = i/32: atan t = atan c + atan d with
-// d = (t - c) / (1 + t c), |d| <= 1/64. t - c is exact, and atan d is at
-// most an eighth of the result, so the roundings of d hardly reach it.
-double ArcTangentOfRatio(double t) {
-  if (t < ARCTANGENT_SERIES_LIMIT) return ArcTangentSeries(t);
+// atan(t + tLow) in radians for 0 <= t <= 1 and tLow within an ulp of t,
+// as a high part and a rest far below it, unrounded, so that a caller adding
+// it to pi/2 or pi rounds once. Below 9/64 the series directly, tLow entering
+// through the derivative 1/(1 + t^2), for which 1 - t^2 is close enough.
+// Above, t is taken from the nearest node c = i/32: atan t = atan c + atan d
+// with d = (t - c) / (1 + t c), |d| <= 1/64. t - c is exact, and atan d is at
+// most a ninth of the result, so the roundings of d reach it at a ninth.
+SplitValue ArcTangentOfRatio(double t, double tLow) {
+  if (t < ARCTANGENT_SERIES_LIMIT) return {t, ArcTangentSeriesRest(t) + tLow * (1.0 - t * t)};
   const double node = std::floor(t * ARCTANGENT_NODES_PER_UNIT + 0.5);
   const double c = node / ARCTANGENT_NODES_PER_UNIT;
-  const double d = (t - c) / (1.0 + t * c);
-  const SplitAngle& atanC = ARCTANGENT_OF_NODES[static_cast<int>(node) - FIRST_ARCTANGENT_NODE];
-  return atanC.high + (atanC.low + ArcTangentSeries(d));
+  const double d = ((t - c) + tLow) / (1.0 + t * c);
+  const SplitValue& atanC = ARCTANGENT_OF_NODES[static_cast<int>(node) - FIRST_ARCTANGENT_NODE];
+  return {atanC.high, atanC.low + (d + ArcTangentSeriesRest(d))};
+}
+
+// Below this quotient q, atan q is q to far below its last bit and the
+// quotient's rounding is the result's: it needs no recovering.
+constexpr double SMALLEST_RECOVERED_QUOTIENT = 0x1p-60;
+
+// atan(n / d) in radians for 0 <= n.high <= d.high, finite d.high > 0, the
+// numerator and denominator each a high part and a rest; the result as
+// ArcTangentOfRatio's. The rounding of the quotient q = n.high / d.high
+// would pass on to the result at 1/(1 + q^2) of its size, most of an ulp
+// where atan q lies just below a power of two; so it is taken back:
+// n.high - q d.high is a double, found exactly through the exact product,
+// and with the rests, over d, it is q's own rest. For the exact product all
+// parts are first scaled, exactly, by the power of two that brings d.high
+// into [1, 2).
+SplitValue ArcTangentOfQuotient(SplitValue n, SplitValue d) {
+  const double q = n.high / d.high;
+  if (q < SMALLEST_RECOVERED_QUOTIENT) return ArcTangentOfRatio(q, 0.0);
+  const int exponent = std::ilogb(d.high);
+  const double nHigh = std::scalbn(n.high, -exponent), nLow = std::scalbn(n.low, -exponent);
+  const double dHigh = std::scalbn(d.high, -exponent), dLow = std::scalbn(d.low, -exponent);
+  const SplitValue qd = ExactProduct(q, dHigh);
+  return ArcTangentOfRatio(q, (((nHigh - qd.high) - qd.low) + (nLow - q * dLow)) / dHigh);
+}
+
+// base + a, rounded once, for |base.high| >= |a.high|: the high parts are
+// added exactly and the rests after them.
+double SumOfSplit(SplitValue base, SplitValue a) {
+  const SplitValue highs = ExactSum(base.high, a.high);
+  return highs.high + (highs.low + (base.low + a.low));
+}
+
+SplitValue Negated(SplitValue a) { return {-a.high, -a.low}; }
+
+// The direction of the point (x, y), y >= 0 and not both 0, in [0, pi]
+// radians, each coordinate a high part and a rest. The arc tangent of the
+// smaller magnitude over the larger is the angle itself in the first octant
+// and otherwise is taken from pi/2 or pi, with a single rounding.
+double DirectionInUpperHalf(SplitValue y, SplitValue x) {
+  const SplitValue xMagnitude = x.high < 0 ? Negated(x) : x;
+  if (y.high <= xMagnitude.high) {
+    const SplitValue a = ArcTangentOfQuotient(y, xMagnitude);
+    return x.high > 0 ? a.high + a.low : SumOfSplit(PI, Negated(a));
+  }
+  const SplitValue a = ArcTangentOfQuotient(xMagnitude, y);
+  return SumOfSplit(HALF_PI, x.high > 0 ? Negated(a) : a);
+}
+
+// sqrt(1 - x^2) for |x| <= 1 as a high part and a rest. 1 - x^2 is formed
+// from the exact square to some 2^-104, so the result stays accurate near
+// |x| = 1, where the difference cancels; the root's rounding is taken back
+// through s - r^2, a double found exactly from the exact product.
+SplitValue RootOfOneLessSquare(double x) {
+  const SplitValue square = ExactProduct(x, x);
+  const SplitValue difference = ExactSum(1.0, -square.high);
+  const SplitValue s = ExactSum(difference.high, difference.low - square.low);
+  const double root = std::sqrt(s.high);
+  if (root == 0) return {0.0, 0.0};
+  const SplitValue rootSquare = ExactProduct(root, root);
+  return {root, (((s.high - rootSquare.high) - rootSquare.low) + s.low) / (2.0 * root)};
 }
 
 // log2(10), and log10(2) in two parts: the first with 42 significant bits,
@@ -220,32 +305,35 @@ double Cosine(double radians) {
   }
 }
 
-// asin x = atan2(x, sqrt((1 - x)(1 + x))), radians. The factored form keeps
-// the cosine accurate near +-1, where 1 - x*x would cancel; outside [-1, 1]
-// the product is negative and its square root NaN.
-double ArcSine(double x) { return ArcTangent2(x, std::sqrt((1.0 - x) * (1.0 + x))); }
+// asin x = atan2(x, sqrt(1 - x^2)), radians, the cosine sqrt(1 - x^2) in
+// two parts: rounded, it and its argument would pass their roundings on to
+// the result as the quotient's does, the three together 1.6 ulp at some
+// arguments. Errors bounded as ArcTangent2's, measured below 0.66 ulp.
+double ArcSine(double x) {
+  if (!(std::fabs(x) <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
+  const double angle = DirectionInUpperHalf({std::fabs(x), 0.0}, RootOfOneLessSquare(x));
+  return std::signbit(x) ? -angle : angle;
+}
 
-// acos x = atan2(sqrt((1 - x)(1 + x)), x), radians; as ArcSine.
-double ArcCosine(double x) { return ArcTangent2(std::sqrt((1.0 - x) * (1.0 + x)), x); }
+// acos x = atan2(sqrt(1 - x^2), x), radians; as ArcSine.
+double ArcCosine(double x) {
+  if (!(std::fabs(x) <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
+  return DirectionInUpperHalf(RootOfOneLessSquare(x), {x, 0.0});
+}
 
-// atan2(y, x) in radians. The smaller of |x|, |y| over the larger is in
-// [0, 1]; its arc tangent, taken from pi/2 or pi (each in two parts) by the
-// octant, gives the angle in the upper half-plane, and y's sign bit the
-// half. Errors measured below 1.4 ulp; ArcSine and ArcCosine below 1.8.
+// atan2(y, x) in radians: the direction in the upper half-plane of (x, |y|),
+// and y's sign bit the half. The roundings left (the last one, those of the
+// reduction by the table, at most a ninth of the result, and of adding the
+// rests) bound the error near 0.77 ulp; measured below 0.66 ulp.
 double ArcTangent2(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return x + y;
-  const double ax = std::fabs(x), ay = std::fabs(y);
-  double angle;
-  if (ay == 0) {
-    angle = std::signbit(x) ? PI_HIGH : 0.0;
-  } else if (ay <= ax) {
-    // Equal magnitudes (both infinite among them) are the diagonal.
-    const double a = ArcTangentOfRatio(ay == ax ? 1.0 : ay / ax);
-    angle = x > 0 ? a : PI_HIGH - (a - PI_LOW);
-  } else {
-    const double a = ArcTangentOfRatio(ax / ay);
-    angle = x > 0 ? HALF_PI_HIGH - (a - HALF_PI_LOW) : HALF_PI_HIGH + (a + HALF_PI_LOW);
+  // Of infinite coordinates only which of them are infinite matters.
+  if (std::isinf(x) || std::isinf(y)) {
+    x = std::copysign(std::isinf(x) ? 1.0 : 0.0, x);
+    y = std::copysign(std::isinf(y) ? 1.0 : 0.0, y);
   }
+  const double angle =
+      y == 0 ? (std::signbit(x) ? PI.high : 0.0) : DirectionInUpperHalf({std::fabs(y), 0.0}, {x, 0.0});
   return std::signbit(y) ? -angle : angle;
 }
 
