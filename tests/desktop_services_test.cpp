@@ -1,7 +1,8 @@
-// velmora-wallpaper on KDE Plasma and XFCE, whose backgrounds are set
-// through their services on the session bus. The test runs a private bus
-// (dbus-daemon) and stands in for Plasma's shell and for xfconf on it,
-// recording each call the program makes.
+// Which desktop a session's environment names, and velmora-wallpaper on KDE
+// Plasma and XFCE, whose backgrounds are set through their services on the
+// session bus. The test runs a private bus (dbus-daemon) and stands in for
+// Plasma's shell and for xfconf on it, recording each call the program
+// makes.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "config_home_fixture.h"
+#include "platform/desktop/desktop.h"
 #include "png_read.h"
 #include "run_program.h"
 
@@ -177,6 +179,61 @@ std::string FileUri(const std::string& path) {
   std::string text = uri;
   g_free(uri);
   return text;
+}
+
+// The desktops that take a picture through their own services do so on X11
+// and Wayland alike; any other X session has its root window; any other
+// Wayland session has nothing that can be set, and is told what can.
+TEST(SessionDesktop, FromTheSessionsEnvironment) {
+  struct Case {
+    SessionEnvironment session;
+    bool settable;
+    Desktop desktop;
+  };
+  const Case cases[] = {
+      {{"ubuntu:GNOME", "x11", nullptr}, true, Desktop::Gnome},
+      {{"ubuntu:GNOME", "wayland", "wayland-0"}, true, Desktop::Gnome},
+      {{"Budgie:GNOME", "wayland", "wayland-0"}, true, Desktop::Gnome},
+      {{"X-Cinnamon", "wayland", "wayland-0"}, true, Desktop::Cinnamon},
+      {{"mate", "x11", nullptr}, true, Desktop::Mate},
+      {{"KDE", "wayland", "wayland-0"}, true, Desktop::Plasma},
+      {{"XFCE", "wayland", "wayland-1"}, true, Desktop::Xfce},
+      {{"LXQt", "x11", nullptr}, true, Desktop::X11},
+      {{"i3", "x11", ""}, true, Desktop::X11},
+      {{nullptr, nullptr, nullptr}, true, Desktop::X11},
+      // startx from a console: the session is the console's.
+      {{nullptr, "tty", nullptr}, true, Desktop::X11},
+      {{"sway", "wayland", "wayland-1"}, false, Desktop::X11},
+      // sway or Hyprland started from a console: only WAYLAND_DISPLAY tells.
+      {{"Hyprland", "tty", "wayland-1"}, false, Desktop::X11},
+      {{"sway:wlroots", nullptr, "wayland-1"}, false, Desktop::X11},
+      {{nullptr, "Wayland", nullptr}, false, Desktop::X11},
+      {{"LXQt", "wayland", "wayland-0"}, false, Desktop::X11},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.session.currentDesktop ? c.session.currentDesktop : "(unset)") + " " +
+                             (c.session.sessionType ? c.session.sessionType : "(unset)") + " " +
+                             (c.session.waylandDisplay ? c.session.waylandDisplay : "(unset)");
+    // Any desktop but the one expected: a refusal leaves it as it was.
+    const Desktop before = c.desktop == Desktop::Mate ? Desktop::Plasma : Desktop::Mate;
+    Desktop desktop = before;
+    std::string error;
+    EXPECT_EQ(SessionDesktop(c.session, &desktop, &error), c.settable) << what;
+    EXPECT_EQ(desktop, c.settable ? c.desktop : before) << what;
+    if (c.settable) {
+      EXPECT_EQ(error, "") << what;
+    } else {
+      const std::string named = c.session.currentDesktop != nullptr
+                                    ? std::string("XDG_CURRENT_DESKTOP=") + c.session.currentDesktop
+                                    : "XDG_CURRENT_DESKTOP is not set";
+      EXPECT_EQ(error.rfind("cannot set the background of this Wayland session (" + named + "). Supported: GNOME", 0),
+                0u)
+          << what << ": " << error;
+      for (const char* name : {"Cinnamon", "MATE", "KDE Plasma", "XFCE", "--desktop", "--out"}) {
+        EXPECT_NE(error.find(name), std::string::npos) << what << ": " << error;
+      }
+    }
+  }
 }
 
 TEST_F(DesktopServicesTest, PlasmaGetsAScriptSettingEveryDesktopsImage) {

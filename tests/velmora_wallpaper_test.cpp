@@ -165,6 +165,54 @@ TEST_F(VelmoraWallpaperTest, ADesktopWhoseSchemaIsMissingIsNamedAndNoPictureStay
   }
 }
 
+// GNOME on Wayland takes the picture as on X11. Any other Wayland session
+// has no background that can be set: the program says which can, at once
+// and with status 1, also as the loop, which would fail every time; --out
+// still writes the picture, and a desktop the user names is served.
+TEST_F(VelmoraWallpaperTest, AWaylandSessionWithNoDesktopToSetFailsNamingThoseThatCanBe) {
+  struct Case {
+    const char* currentDesktop;
+    std::vector<std::string> args;
+    int status;
+    std::string firstWords;  // of the last line of the error output
+  };
+  const std::string refusal =
+      "velmora-wallpaper: cannot set the background of this Wayland session (XDG_CURRENT_DESKTOP=sway). "
+      "Supported: GNOME (also Ubuntu, Budgie, Unity), Cinnamon, MATE, KDE Plasma and XFCE, on X11 or Wayland; ";
+  const std::string out = configHome_ + "/earth.png";
+  const Case cases[] = {
+      {"ubuntu:GNOME", {"--once", "--size", "32x24"}, 0, ""},
+      {"sway", {"--once", "--size", "32x24"}, 1, refusal},
+      {"sway", {"--size", "32x24"}, 1, refusal},
+      {"sway", {"--once", "--size", "32x24", "--out", out}, 0, ""},
+      // Not refused for the session: it goes on to look for an X display.
+      {"sway", {"--once", "--size", "32x24", "--desktop", "x11"}, 1,
+       "velmora-wallpaper: no X display: DISPLAY is not set"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment = environment_;
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("XDG_CURRENT_DESKTOP="); });
+    environment.insert(environment.end(), {std::string("XDG_CURRENT_DESKTOP=") + c.currentDesktop,
+                                           "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-1"});
+    const std::vector<std::string> picturesBefore = CacheNames();
+    const ProcessResult run = RunProgram(PROGRAM, c.args, environment);
+    EXPECT_EQ(run.status, c.status) << c.currentDesktop << " " << Joined(c.args) << ": " << run.err;
+    if (c.status == 0) continue;
+    // The last line; the scene may have said before it that it found no
+    // textures, which these tests do not install.
+    ASSERT_FALSE(run.err.empty());
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(c.firstWords, 0), 0u) << Joined(c.args) << ": " << run.err;
+    if (c.firstWords == refusal) {
+      EXPECT_NE(last.find("--desktop gnome|cinnamon|mate|kde|xfce|x11"), std::string::npos) << last;
+      EXPECT_EQ(CacheNames(), picturesBefore) << Joined(c.args);
+    }
+  }
+  EXPECT_NE(GnomeKey("picture-uri"), "");
+  RgbPicture picture;
+  EXPECT_TRUE(ReadPngPicture(out, &picture));
+}
+
 // SIGTERM at any moment of a run: the picture the key names is whole, and
 // no file under a picture's name is cut short, and no temporary is left.
 TEST_F(VelmoraWallpaperTest, SigtermLeavesNoPartialPictureAndNoTemporary) {

@@ -10,7 +10,8 @@
 // a name of its own so that the desktop sees the change; the last two are
 // kept, since a desktop may still be reading the one before while it fades
 // to the new one. Exit status: 0 done (or the loop stopped by SIGTERM or
-// SIGINT), 1 the picture or the desktop failed, 2 malformed options.
+// SIGINT), 1 the picture or the desktop failed (a session whose background
+// nobody would see among them), 2 malformed options.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -68,7 +69,8 @@ constexpr char USAGE[] =
     "  --size WxH       the picture, 16 to 8192 pixels a side (default: the primary monitor's,\n"
     "                   the whole screen's for x11; 1920x1080 without an X display)\n"
     "  --desktop NAME   gnome (also Ubuntu, Budgie), cinnamon, mate, kde, xfce, or x11 for the root\n"
-    "                   window of any other X session (default: from XDG_CURRENT_DESKTOP)\n"
+    "                   window of any other X session (default: from XDG_CURRENT_DESKTOP; other\n"
+    "                   Wayland sessions have none)\n"
     "  --out FILE.png   write the picture to FILE.png instead, replaced whole; the desktop is left alone\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n";
@@ -374,7 +376,16 @@ int main(int argc, char** argv) {
     case Outcome::Run:
       break;
   }
-  run.desktop = run.options.haveDesktop ? run.options.desktop : SessionDesktop(getenv("XDG_CURRENT_DESKTOP"));
+  // A session with no background to set fails before any picture is made;
+  // --out sets none.
+  const SessionEnvironment session = {getenv("XDG_CURRENT_DESKTOP"), getenv("XDG_SESSION_TYPE"),
+                                      getenv("WAYLAND_DISPLAY")};
+  if (run.options.haveDesktop) {
+    run.desktop = run.options.desktop;
+  } else if (!SessionDesktop(session, &run.desktop, &error) && run.options.outPath.empty()) {
+    Complain(error);
+    return EXIT_FAILED;
+  }
   if (run.options.once) {
     OnStopSignals(EndMakingPicture);
     return MakeWallpaper(time(nullptr)) ? 0 : EXIT_FAILED;

@@ -42,15 +42,31 @@ bool Lookup(const DesktopName (&table)[N], std::string_view name, Desktop* deskt
 
 bool DesktopByName(std::string_view name, Desktop* desktop) { return Lookup(USER_NAMES, name, desktop); }
 
-Desktop SessionDesktop(const char* currentDesktop) {
-  std::string_view rest = currentDesktop != nullptr ? currentDesktop : "";
+bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::string* error) {
+  std::string_view rest = session.currentDesktop != nullptr ? session.currentDesktop : "";
   while (!rest.empty()) {
     const size_t colon = rest.find(':');
-    Desktop desktop;
-    if (Lookup(SESSION_NAMES, rest.substr(0, colon), &desktop)) return desktop;
+    if (Lookup(SESSION_NAMES, rest.substr(0, colon), desktop)) return true;
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
   }
-  return Desktop::X11;
+  const bool wayland = (session.sessionType != nullptr && strcasecmp(session.sessionType, "wayland") == 0) ||
+                       (session.waylandDisplay != nullptr && session.waylandDisplay[0] != '\0');
+  if (wayland) {
+    const std::string named = session.currentDesktop != nullptr && session.currentDesktop[0] != '\0'
+                                  ? std::string("XDG_CURRENT_DESKTOP=") + session.currentDesktop
+                                  : "XDG_CURRENT_DESKTOP is not set";
+    *error = NoBackgroundToSet("cannot set the background of this Wayland session (" + named + ")");
+    return false;
+  }
+  *desktop = Desktop::X11;
+  return true;
+}
+
+std::string NoBackgroundToSet(const std::string& why) {
+  return why +
+         ". Supported: GNOME (also Ubuntu, Budgie, Unity), Cinnamon, MATE, KDE Plasma and XFCE, on X11 or "
+         "Wayland; the root window of any other X11 session. "
+         "--desktop gnome|cinnamon|mate|kde|xfce|x11 names one; --out FILE.png only writes the picture.";
 }
 
 bool SetDesktopPicture(Desktop desktop, const std::string& path, const std::vector<unsigned char>& rgba, int width,

@@ -21,10 +21,23 @@ enum class Desktop {
 // case. False for any other name.
 bool DesktopByName(std::string_view name, Desktop* desktop);
 
-// The desktop of the session from XDG_CURRENT_DESKTOP's value, a
-// colon-separated list with the most specific name first, in any case: the
-// first name known decides; none known (or no value, null) gives X11.
-Desktop SessionDesktop(const char* currentDesktop);
+// What a session's environment says of it, each value as getenv gives it
+// (null when unset).
+struct SessionEnvironment {
+  const char* currentDesktop;  // XDG_CURRENT_DESKTOP
+  const char* sessionType;     // XDG_SESSION_TYPE
+  const char* waylandDisplay;  // WAYLAND_DISPLAY
+};
+
+// The desktop of the session. XDG_CURRENT_DESKTOP is a colon-separated list
+// with the most specific name first, in any case: the first name known
+// decides, on X11 or Wayland alike, since those desktops take the picture
+// through their own services on both. None known: X11 on an X session, whose
+// root window may show it. On a Wayland session (XDG_SESSION_TYPE wayland,
+// or WAYLAND_DISPLAY set) there is no root window to be seen and no common
+// way to set a compositor's background: false, with *error set to one line
+// naming the desktops that can be set, and *desktop left alone.
+bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::string* error);
 
 // The size a picture wants to fill the desktop of the X display DISPLAY
 // names: the whole root window for X11, whose pixmap covers it; the primary

@@ -17,3 +17,7 @@ bool SetXfcePicture(const std::string& path, std::string* error);
 
 // Any X session: a pixmap of the picture as the root window's background.
 bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, std::string* error);
+
+// The message for a session whose background cannot be set: `why`, then the
+// desktops that can be set and the options that choose one.
+std::string NoBackgroundToSet(const std::string& why);
