@@ -1,6 +1,7 @@
 // velmora-wallpaper on an X session without a desktop of its own: the
 // picture goes into the root window's background pixmap, read back here
-// pixel for pixel, and the pixmap it left before is freed.
+// pixel for pixel, and the pixmap it left before is freed; a root that a
+// desktop's own window covers is left alone.
 #include "x11_server_fixture.h"
 
 #include <X11/Xatom.h>
@@ -45,6 +46,12 @@ class RootPictureTest : public XServerTest {
     }
     if (data != nullptr) XFree(data);
     return pixmap;
+  }
+
+  static size_t PictureCount(const std::string& cache) {
+    if (!std::filesystem::exists(cache + "/velmora")) return 0;
+    const auto pictures = std::filesystem::directory_iterator(cache + "/velmora");
+    return static_cast<size_t>(std::distance(begin(pictures), end(pictures)));
   }
 
   bool Exists(Drawable drawable) {
@@ -114,6 +121,99 @@ TEST_F(RootPictureTest, APixmapNotLeftToBeFreedStays) {
   SetPicture({"--size", "64x48"});
   EXPECT_TRUE(Exists(theirs));
   EXPECT_NE(RootProperty("_XROOTPMAP_ID"), theirs);
+}
+
+// A desktop's own window (a file manager's, with the icons) over the root
+// hides whatever the root shows: an X session that XDG_CURRENT_DESKTOP does
+// not name gets its root painted only where no such window covers it, and
+// is otherwise told what can be set. A user who names x11 gets the root
+// painted even so.
+TEST_F(RootPictureTest, DesktopWindowsCoveringTheRootAreRefusedUnlessX11IsNamed) {
+  struct Area {
+    int x, y, width, height;
+    int border = 0;
+    const char* program = "filer";
+  };
+  struct Case {
+    const char* what;
+    std::vector<Area> desktopWindows;
+    bool mapped;
+    bool framed;  // in a window manager's frame, listed in _NET_CLIENT_LIST
+    std::vector<std::string> args;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one over the whole screen", {{0, 0, 1024, 768}}, true, false, {}, true},
+      {"one for each half", {{0, 0, 512, 768}, {512, 0, 512, 768}}, true, false, {}, true},
+      {"framed by the window manager", {{0, 0, 1024, 768}}, true, true, {}, true},
+      {"one whose border reaches the screen's edges", {{0, 0, 1022, 766, 1}}, true, false, {}, true},
+      // The message names the one that covers the screen.
+      {"one over the whole screen above a system monitor's",
+       {{800, 20, 200, 300, 0, "gauges"}, {0, 0, 1024, 768}},
+       true,
+       false,
+       {},
+       true},
+      {"a small one, a system monitor's", {{800, 20, 200, 300}}, true, false, {}, false},
+      {"one over the whole screen, unmapped", {{0, 0, 1024, 768}}, false, false, {}, false},
+      {"one over the whole screen, with x11 named", {{0, 0, 1024, 768}}, true, false, {"--desktop", "x11"}, false},
+  };
+  const Window root = DefaultRootWindow(display_);
+  const Atom windowType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+  const unsigned long desktopType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  const Atom clientList = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+  const std::string cache = configHome_ + "/cache";
+  for (const Case& c : cases) {
+    std::vector<Window> made, clients;
+    for (const Area& area : c.desktopWindows) {
+      Window parent = root;
+      int x = area.x, y = area.y;
+      if (c.framed) {
+        parent = XCreateSimpleWindow(display_, root, area.x, area.y, area.width, area.height, 0, 0, 0);
+        XMapWindow(display_, parent);
+        made.push_back(parent);
+        x = y = 0;
+      }
+      const Window window =
+          XCreateSimpleWindow(display_, parent, x, y, area.width, area.height, area.border, 0, 0x336699);
+      XChangeProperty(display_, window, windowType, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&desktopType), 1);
+      std::string name = area.program, windowClass = "Desktop";
+      XClassHint hint = {name.data(), windowClass.data()};
+      XSetClassHint(display_, window, &hint);
+      if (c.mapped) XMapWindow(display_, window);
+      made.push_back(window);
+      clients.push_back(window);
+    }
+    if (c.framed) {
+      XChangeProperty(display_, root, clientList, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(clients.data()), static_cast<int>(clients.size()));
+    }
+    XSync(display_, False);
+    const Pixmap before = RootProperty("_XROOTPMAP_ID");
+    const size_t picturesBefore = PictureCount(cache);
+    std::vector<std::string> args = {"--once", "--size", "64x48"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult run =
+        RunProgram("velmora-wallpaper", args,
+                   {"TZ=UTC", "XDG_CACHE_HOME=" + cache, "XDG_CURRENT_DESKTOP=LXQt", "XDG_SESSION_TYPE=x11",
+                    "WAYLAND_DISPLAY="});
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << c.what;
+      EXPECT_NE(run.err.find("velmora-wallpaper: the desktop window of filer covers the X root window: a picture "
+                             "there would not be seen. Supported: GNOME"),
+                std::string::npos)
+          << c.what << ": " << run.err;
+      EXPECT_EQ(RootProperty("_XROOTPMAP_ID"), before) << c.what;
+      EXPECT_EQ(PictureCount(cache), picturesBefore) << c.what << ": a picture nobody sees was kept";
+    } else {
+      EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+      EXPECT_NE(RootProperty("_XROOTPMAP_ID"), before) << c.what;
+    }
+    for (auto window = made.rbegin(); window != made.rend(); ++window) XDestroyWindow(display_, *window);
+    XDeleteProperty(display_, root, clientList);
+    XSync(display_, False);
+  }
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ constexpr char USAGE[] =
     "  --size WxH       the picture, 16 to 8192 pixels a side (default: the primary monitor's,\n"
     "                   the whole screen's for x11; 1920x1080 without an X display)\n"
     "  --desktop NAME   gnome (also Ubuntu, Budgie), cinnamon, mate, kde, xfce, or x11 for the root\n"
-    "                   window of any other X session (default: from XDG_CURRENT_DESKTOP; other\n"
-    "                   Wayland sessions have none)\n"
+    "                   window of any other X session, even where a desktop window covers it\n"
+    "                   (default: from XDG_CURRENT_DESKTOP; other Wayland sessions have none)\n"
     "  --out FILE.png   write the picture to FILE.png instead, replaced whole; the desktop is left alone\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n";
@@ -315,7 +315,7 @@ bool MakeWallpaper(time_t moment) {
                                                           &error)) {
     return Complain(error);
   }
-  if (!SetDesktopPicture(run.desktop, path, rgba, width, height, &error)) {
+  if (!SetDesktopPicture(run.desktop, run.options.haveDesktop, path, rgba, width, height, &error)) {
     unlink(path.c_str());  // no desktop shows it
     return Complain(error);
   }

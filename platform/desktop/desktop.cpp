@@ -65,19 +65,20 @@ bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::st
 std::string NoBackgroundToSet(const std::string& why) {
   return why +
          ". Supported: GNOME (also Ubuntu, Budgie, Unity), Cinnamon, MATE, KDE Plasma and XFCE, on X11 or "
-         "Wayland; the root window of any other X11 session. "
-         "--desktop gnome|cinnamon|mate|kde|xfce|x11 names one; --out FILE.png only writes the picture.";
+         "Wayland; the root window of any other X11 session, unless a desktop window covers it. "
+         "--desktop gnome|cinnamon|mate|kde|xfce|x11 names one (x11: the root window even so); "
+         "--out FILE.png only writes the picture.";
 }
 
-bool SetDesktopPicture(Desktop desktop, const std::string& path, const std::vector<unsigned char>& rgba, int width,
-                       int height, std::string* error) {
+bool SetDesktopPicture(Desktop desktop, bool userNamed, const std::string& path, const std::vector<unsigned char>& rgba,
+                       int width, int height, std::string* error) {
   switch (desktop) {
     case Desktop::Plasma:
       return SetPlasmaPicture(path, error);
     case Desktop::Xfce:
       return SetXfcePicture(path, error);
     case Desktop::X11:
-      return SetRootPicture(rgba, width, height, error);
+      return SetRootPicture(rgba, width, height, !userNamed, error);
     default:
       return SetGSettingsPicture(desktop, path, error);
   }

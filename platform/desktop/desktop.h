@@ -14,7 +14,7 @@ enum class Desktop {
   Mate,      // org.mate.background
   Plasma,    // KDE Plasma's shell over D-Bus
   Xfce,      // xfconf over D-Bus
-  X11,       // any other X session: the root window's pixmap
+  X11,       // any other X session: the root window's pixmap, where no desktop window covers it
 };
 
 // The desktop a user names: gnome, cinnamon, mate, kde, xfce or x11, in any
@@ -50,5 +50,10 @@ bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* e
 // root window's pixmap; the others hand the desktop the file. False, with
 // *error set to one line saying what is missing, when the desktop's
 // interface is not there or refuses.
-bool SetDesktopPicture(Desktop desktop, const std::string& path, const std::vector<unsigned char>& rgba, int width,
-                       int height, std::string* error);
+//
+// A root window that a desktop's own window covers (a file manager's desktop
+// with its icons) would take the picture unseen: X11 then fails, naming the
+// desktops that can be set, unless `userNamed`, when the user named the
+// desktop and is served as named.
+bool SetDesktopPicture(Desktop desktop, bool userNamed, const std::string& path, const std::vector<unsigned char>& rgba,
+                       int width, int height, std::string* error);

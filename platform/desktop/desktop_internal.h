@@ -16,7 +16,10 @@ bool SetPlasmaPicture(const std::string& path, std::string* error);
 bool SetXfcePicture(const std::string& path, std::string* error);
 
 // Any X session: a pixmap of the picture as the root window's background.
-bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, std::string* error);
+// When `onlyWhereSeen`, a root that desktop windows cover is left alone and
+// the call fails.
+bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, bool onlyWhereSeen,
+                    std::string* error);
 
 // The message for a session whose background cannot be set: `why`, then the
 // desktops that can be set and the options that choose one.

@@ -1,5 +1,6 @@
 // The X root window's background, for a session whose desktop draws none of
-// its own, and the desktop's size as the X server reports it.
+// its own (a root that a desktop's own windows cover is nobody's to see), and
+// the desktop's size as the X server reports it.
 //
 // The picture goes into a pixmap that outlives this process (its client's
 // resources are kept after the connection closes), named by the root's
@@ -10,7 +11,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/desktop/desktop_internal.h"
 #include "platform/x11/monitors.h"
@@ -50,20 +54,29 @@ unsigned long PixelOf(const Visual* visual, const unsigned char* rgba) {
          Channel(rgba[2], visual->blue_mask);
 }
 
-// The pixmap a root property names; None when it names none.
-Pixmap PixmapProperty(Display* display, Window root, Atom property) {
-  Atom type = None;
+// The first `most` values of a window's property of 32-bit values (atoms,
+// windows, pixmaps) of `type`; none when it is not there, or of another
+// type, or the window is gone.
+std::vector<unsigned long> ListProperty(Display* display, Window window, Atom property, Atom type, long most) {
+  Atom actualType = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  Pixmap pixmap = None;
-  if (XGetWindowProperty(display, root, property, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == XA_PIXMAP && format == 32 && count == 1) {
-    pixmap = *reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display, window, property, 0, most, False, type, &actualType, &format, &count, &after,
+                         &data) == Success &&
+      actualType == type && format == 32) {
+    const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
+    values.assign(longs, longs + count);
   }
   if (data != nullptr) XFree(data);
-  return pixmap;
+  return values;
+}
+
+// The pixmap a root property names; None when it names none.
+Pixmap PixmapProperty(Display* display, Window root, Atom property) {
+  const std::vector<unsigned long> pixmaps = ListProperty(display, root, property, XA_PIXMAP, 1);
+  return pixmaps.size() == 1 ? pixmaps[0] : None;
 }
 
 // The picture drawn into a new pixmap of the root's size and depth: centred,
@@ -111,6 +124,86 @@ Pixmap MakeRootPixmap(Display* display, const std::vector<unsigned char>& rgba, 
   return pixmap;
 }
 
+// The windows that may be a desktop's: the root's own children, and the
+// clients the window manager lists, which it may have put into frames of its
+// own. Some may come twice.
+std::vector<Window> CandidateWindows(Display* display, Window root) {
+  std::vector<Window> windows;
+  Window rootReturn = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) != 0 && children != nullptr) {
+    windows.assign(children, children + count);
+    XFree(children);
+  }
+  const std::vector<unsigned long> clients =
+      ListProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, 1L << 20);
+  windows.insert(windows.end(), clients.begin(), clients.end());
+  return windows;
+}
+
+bool IsDesktopTyped(Display* display, Window window, Atom windowType, Atom desktopType) {
+  const std::vector<unsigned long> types = ListProperty(display, window, windowType, XA_ATOM, 64);
+  return std::find(types.begin(), types.end(), desktopType) != types.end();
+}
+
+// Who made a window, for the user to recognise: its WM_CLASS instance name
+// (the program's, as a rule), else its id.
+std::string WindowOwner(Display* display, Window window) {
+  XClassHint hint = {};
+  std::string owner;
+  if (XGetClassHint(display, window, &hint) != 0) {
+    if (hint.res_name != nullptr) owner = hint.res_name;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  if (owner.empty()) {
+    char id[32];
+    std::snprintf(id, sizeof id, "window 0x%lx", static_cast<unsigned long>(window));
+    owner = id;
+  }
+  return owner;
+}
+
+// True when shown windows of the desktop type (a file manager's desktop: one
+// window for the whole screen, or one for each monitor) together cover the
+// primary monitor, where a picture on the root would be drawn under them;
+// *owner then names the largest. A small one (a system monitor kept on the
+// desktop) hides little and alone counts for nothing.
+bool DesktopWindowsCoverRoot(Display* display, std::string* owner) {
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  const Atom windowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom desktopType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  Region covered = XCreateRegion();
+  long largest = 0;
+  for (const Window window : CandidateWindows(display, root)) {
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child = None;
+    // A window gone since it was listed fails here and is passed over.
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable ||
+        attributes.c_class != InputOutput || !IsDesktopTyped(display, window, windowType, desktopType) ||
+        !XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) {
+      continue;
+    }
+    // Its border hides the root as well.
+    const int border = attributes.border_width;
+    XRectangle area = {static_cast<short>(x - border), static_cast<short>(y - border),
+                       static_cast<unsigned short>(attributes.width + 2 * border),
+                       static_cast<unsigned short>(attributes.height + 2 * border)};
+    XUnionRectWithRegion(&area, covered, covered);
+    if (static_cast<long>(area.width) * area.height > largest) {
+      largest = static_cast<long>(area.width) * area.height;
+      *owner = WindowOwner(display, window);
+    }
+  }
+  const MonitorRect primary = PrimaryMonitor(display, screen, nullptr);
+  const bool hidden = XRectInRegion(covered, primary.x, primary.y, primary.width, primary.height) == RectangleIn;
+  XDestroyRegion(covered);
+  return hidden;
+}
+
 }  // namespace
 
 bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* error) {
@@ -129,10 +222,20 @@ bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* e
   return true;
 }
 
-bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, std::string* error) {
+bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, bool onlyWhereSeen,
+                    std::string* error) {
   Display* display = OpenDisplay(error);
   if (display == nullptr) return false;
   const auto previousHandler = XSetErrorHandler(RecordXError);
+  std::string owner;
+  if (onlyWhereSeen && DesktopWindowsCoverRoot(display, &owner)) {
+    *error = NoBackgroundToSet("the desktop window of " + owner +
+                               " covers the X root window: a picture there would not be seen");
+    XSetErrorHandler(previousHandler);
+    XCloseDisplay(display);
+    return false;
+  }
+  // Windows that went away while they were looked at are no fault.
   lastXError = 0;
   const Window root = DefaultRootWindow(display);
   const Atom rootPixmapId = XInternAtom(display, "_XROOTPMAP_ID", False);
