@@ -21,6 +21,8 @@ import time
 import unittest
 
 WINE = os.environ.get("VELMORA_WINE", "/usr/lib/wine/wine64")
+# Debian's wine64 has no wineserver on PATH (the wine package adds that).
+WINESERVER = "/usr/lib/wine/wineserver"
 SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR, DRIVER = sys.argv[1:6]
 DATA_FILES = ["town_en", "town_ru"]
 TEXT_FILES = ["readme.txt", "readme_ru.txt", "license.txt"]
@@ -60,7 +62,7 @@ class Prefix:
         return values
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
+        subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
         shutil.rmtree(self.path, ignore_errors=True)
 
 
