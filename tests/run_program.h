@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,11 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
+
+// Sends `signal` to a child that was started; false, with nothing sent, for
+// one that never started, whose id is then -1: kill(-1, ...) would signal
+// every process this user may signal, for root every process of the machine.
+inline bool SignalChild(pid_t pid, int signal) { return pid > 0 && kill(pid, signal) == 0; }
 
 // Runs the program as PrepareSpawn finds it with the arguments, under this
 // process's environment with the "NAME=value" entries of `environment` set

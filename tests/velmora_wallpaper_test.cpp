@@ -229,7 +229,7 @@ TEST_F(VelmoraWallpaperTest, SigtermLeavesNoPartialPictureAndNoTemporary) {
   for (int trial = 0; trial < trials; ++trial) {
     const pid_t pid = StartWallpaper(args);
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    kill(pid, SIGTERM);
+    ASSERT_TRUE(SignalChild(pid, SIGTERM));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     for (const std::string& name : CacheNames()) {
@@ -298,7 +298,7 @@ TEST_F(VelmoraWallpaperTest, TheLoopEndsAtSigtermAndSigint) {
       if (waiting) {
         EXPECT_NE(GnomeKey("picture-uri"), "") << "no picture before the deadline";
       }
-      kill(pid, signal);
+      ASSERT_TRUE(SignalChild(pid, signal));
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

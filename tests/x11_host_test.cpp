@@ -127,7 +127,7 @@ TEST_P(GivenWindowTest, DrawsIntoItMapsNothingOfItsOwnAndEndsOnTheSignal) {
   EXPECT_TRUE(NewMappedChildren(root, topLevelsBefore).empty());
   EXPECT_TRUE(NewMappedChildren(window, childrenBefore).empty());
 
-  ASSERT_EQ(kill(child.pid, given.endingSignal), 0);
+  ASSERT_TRUE(SignalChild(child.pid, given.endingSignal));
   EXPECT_EQ(WaitForExit(child), std::optional<int>(0));
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "config_home_fixture.h"
+#include "run_program.h"
 
 extern char** environ;
 
@@ -114,7 +115,7 @@ class XServerTest : public ConfigHomeTest {
 
   void TearDown() override {
     for (const ChildProcess& child : children_) {
-      if (kill(child.pid, SIGKILL) == 0) waitpid(child.pid, nullptr, 0);
+      if (SignalChild(child.pid, SIGKILL)) waitpid(child.pid, nullptr, 0);
     }
     if (display_ != nullptr) XCloseDisplay(display_);
     ConfigHomeTest::TearDown();

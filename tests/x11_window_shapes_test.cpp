@@ -111,7 +111,7 @@ class WindowShapes : public XServerTest {
       EXPECT_EQ(attributes.depth, 24);
     }
     const Picture picture = GrabOnceDrawn(drawnInto, area, child);
-    kill(child.pid, SIGTERM);
+    SignalChild(child.pid, SIGTERM);
     EXPECT_EQ(WaitForExit(child), std::optional<int>(0)) << ReadWholeFile(child.errPath).value_or("");
     return picture;
   }
@@ -197,7 +197,7 @@ TEST_F(OneScreen, FollowsAResizeToAnotherShape) {
   picture = Grab(window);
   ASSERT_TRUE(picture);
   ExpectRoundAndCentred(*picture, {0, 0, 300, 600}, "resized to 300x600");
-  kill(child.pid, SIGTERM);
+  SignalChild(child.pid, SIGTERM);
   EXPECT_EQ(WaitForExit(child), std::optional<int>(0));
 }
 
