@@ -128,7 +128,7 @@ TEST_P(GivenWindowTest, DrawsIntoItMapsNothingOfItsOwnAndEndsOnTheSignal) {
   EXPECT_TRUE(NewMappedChildren(window, childrenBefore).empty());
 
   ASSERT_TRUE(SignalChild(child.pid, given.endingSignal));
-  EXPECT_EQ(WaitForExit(child), std::optional<int>(0));
+  EXPECT_EQ(WaitForExit(child), std::optional<int>(0)) << ReadWholeFile(child.errPath).value_or("");
 }
 
 INSTANTIATE_TEST_SUITE_P(
