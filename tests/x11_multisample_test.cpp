@@ -160,7 +160,9 @@ TEST_F(CurrentContextTest, OpaqueVisualsAreThoseWithoutAnAlphaChannel) {
   for (GLXFBConfig config : AllConfigs(display_)) {
     int id = 0;
     glXGetFBConfigAttrib(display_, config, GLX_FBCONFIG_ID, &id);
-    if (id == format.multisampleFormat) EXPECT_TRUE(HasOpaqueVisual(display_, config));
+    if (id == format.multisampleFormat) {
+      EXPECT_TRUE(HasOpaqueVisual(display_, config));
+    }
   }
 }
 
