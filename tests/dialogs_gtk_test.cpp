@@ -397,6 +397,37 @@ TEST_F(GtkDialogTest, ListsShowTheRowsAndSelectionOfTheStateAfterEveryChange) {
   EXPECT_EQ(differences, std::vector<std::string>{});
 }
 
+// The focus goes where the handler sends it: into an edit field with its text
+// selected, so that typing replaces it, and into a list's edit field.
+TEST_F(GtkDialogTest, FocusGoesToTheControlAskedForWithItsTextSelected) {
+  Session session;
+  std::vector<std::string> problems;
+  session.onShown = [&](Dialog* dialog) {
+    GtkWindow* window = GTK_WINDOW(GetDialogWindow(dialog));
+    for (int id : {1004, 1002, 1007}) {
+      FocusControl(dialog, id);
+      GtkWidget* focus = gtk_window_get_focus(window);
+      const std::string label = std::to_string(id);
+      if (focus == nullptr || !GTK_IS_ENTRY(focus)) {
+        problems.push_back(label + ": no entry has the focus");
+        continue;
+      }
+      GtkWidget* control = GetControlWidget(dialog, id);
+      if (focus != control && !gtk_widget_is_ancestor(focus, control)) problems.push_back(label + ": another has it");
+      int start = 0;
+      int end = 0;
+      gtk_editable_get_selection_bounds(GTK_EDITABLE(focus), &start, &end);
+      if (start != 0 || end != gtk_entry_get_text_length(GTK_ENTRY(focus))) {
+        problems.push_back(label + ": the text is not selected");
+      }
+    }
+    EndDialog(dialog, 1);
+  };
+  EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 1);
+  ASSERT_TRUE(session.shown);
+  EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
 // The city list of a city file (some 1300 places) once took a refill of the
 // whole list for every place added.
 TEST_F(GtkDialogTest, FillingAListPutsEachRowInOnce) {

@@ -295,6 +295,14 @@ bool EnableControl(Dialog* dialog, int controlId, bool enabled) {
   return true;
 }
 
+bool FocusControl(Dialog* dialog, int controlId) {
+  LogDialogCall(dialog, "FocusControl", controlId);
+  ControlState* control = FindControl(dialog, controlId);
+  if (control == nullptr) return false;
+  dialog->backend->focusRequested(dialog, control);
+  return true;
+}
+
 bool ShowControl(Dialog* dialog, int controlId, bool visible) {
   LogDialogCall(dialog, "ShowControl", controlId, {}, visible);
   ControlState* control = FindControl(dialog, controlId);

@@ -159,6 +159,10 @@ bool IsEditModified(const Dialog* dialog, int controlId);
 bool SetEditModified(Dialog* dialog, int controlId, bool modified);
 
 bool EnableControl(Dialog* dialog, int controlId, bool enabled);
+
+// Moves the keyboard focus to the control; an edit field's text is then
+// selected, so that typing replaces it (as after Tab).
+bool FocusControl(Dialog* dialog, int controlId);
 bool ShowControl(Dialog* dialog, int controlId, bool visible);
 
 // Lists (ListWithEdit, DropDownList). Rows are texts in the dialog's code

@@ -205,6 +205,12 @@ void GtkControlChanged(Dialog* dialog, ControlState* control) {
   gtk->mirroring = false;
 }
 
+void GtkFocusRequested(Dialog* dialog, ControlState* control) {
+  const ControlWidgets& widgets = Backend(dialog)->widgets[IndexOf(dialog, control)];
+  // gtk_widget_grab_focus selects an entry's whole text, as Windows does.
+  gtk_widget_grab_focus(widgets.entry != nullptr ? widgets.entry : widgets.outer);
+}
+
 // A list's rows change one at a time: a full list refilled for every row
 // added would put in some 860 000 rows for the 1300 places of a city file.
 // The selection moves with the rows in both the widgets and the state.
@@ -655,6 +661,7 @@ const DialogBackend kGtkBackend = {
     .rowInserted = GtkRowInserted,
     .rowDeleted = GtkRowDeleted,
     .rowsCleared = GtkRowsCleared,
+    .focusRequested = GtkFocusRequested,
     .titleChanged = GtkTitleChanged,
     .visibilityChanged = GtkVisibilityChanged,
     .ended = GtkEnded,

@@ -59,6 +59,8 @@ struct DialogBackend {
   void (*rowInserted)(Dialog* dialog, ControlState* control, int index);
   void (*rowDeleted)(Dialog* dialog, ControlState* control, int index);
   void (*rowsCleared)(Dialog* dialog, ControlState* control);
+  // The handler asked for the keyboard focus to go to the control.
+  void (*focusRequested)(Dialog* dialog, ControlState* control);
   void (*titleChanged)(Dialog* dialog);
   void (*visibilityChanged)(Dialog* dialog, bool visible);
   void (*ended)(Dialog* dialog);

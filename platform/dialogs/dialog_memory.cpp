@@ -13,6 +13,7 @@ struct MemoryDialog {
   std::vector<DialogCall> calls;
   std::map<int, int> timerPeriods;  // running timers by id
   bool needsPaint = true;
+  int focusedControl = 0;  // the id FocusControl was last given, 0 before
   std::vector<PaintedText>* painted = nullptr;  // during PaintMemoryDialog
 };
 
@@ -67,6 +68,8 @@ const DialogBackend kMemoryBackend = {
     .rowInserted = [](Dialog*, ControlState*, int) {},
     .rowDeleted = [](Dialog*, ControlState*, int) {},
     .rowsCleared = [](Dialog*, ControlState*) {},
+    .focusRequested = [](Dialog* dialog,
+                         ControlState* control) { Memory(dialog)->focusedControl = control->source->id; },
     .titleChanged = [](Dialog*) {},
     .visibilityChanged = [](Dialog*, bool) {},
     .ended = [](Dialog* dialog) { Memory(dialog)->timerPeriods.clear(); },
@@ -127,6 +130,8 @@ bool IsControlEnabled(const Dialog* dialog, int controlId) {
   const ControlState* control = FindControl(dialog, controlId);
   return control != nullptr && control->enabled;
 }
+
+int FocusedMemoryControl(const Dialog* dialog) { return Memory(dialog)->focusedControl; }
 
 bool IsControlVisible(const Dialog* dialog, int controlId) {
   const ControlState* control = FindControl(dialog, controlId);

@@ -56,6 +56,8 @@ const std::vector<DialogCall>& MemoryDialogCalls(const Dialog* dialog);
 void ClearMemoryDialogCalls(Dialog* dialog);
 bool IsMemoryDialogVisible(const Dialog* dialog);
 bool IsControlEnabled(const Dialog* dialog, int controlId);
+// The control the handler last gave the focus (FocusControl); 0 before.
+int FocusedMemoryControl(const Dialog* dialog);
 bool IsControlVisible(const Dialog* dialog, int controlId);
 
 // The user's actions. Each refuses (false, nothing sent) a control that is

@@ -206,6 +206,14 @@ void ShowControlState(const Dialog* dialog, const ControlState& control, HWND wi
   ShowWindow(window, control.visible ? SW_SHOWNA : SW_HIDE);
 }
 
+// The dialog manager's own move, as Tab makes it: the default button and an
+// edit field's selected text follow.
+void WindowsFocusRequested(Dialog* dialog, ControlState* control) {
+  WindowsDialog* windows = Backend(dialog);
+  SendMessageW(windows->window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(windows->controls[IndexOf(dialog, control)]),
+               TRUE);
+}
+
 void WindowsControlChanged(Dialog* dialog, ControlState* control) {
   WindowsDialog* windows = Backend(dialog);
   windows->mirroring = true;
@@ -507,6 +515,7 @@ const DialogBackend kWindowsBackend = {
     .rowInserted = WindowsRowInserted,
     .rowDeleted = WindowsRowDeleted,
     .rowsCleared = WindowsRowsCleared,
+    .focusRequested = WindowsFocusRequested,
     .titleChanged = WindowsTitleChanged,
     .visibilityChanged = WindowsVisibilityChanged,
     .ended = WindowsEnded,
