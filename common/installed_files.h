@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct InstalledFile {
   const char* valueName;  // the setting that holds the file's path
   const char* fileName;   // its name in an install folder
+  bool cityList = false;  // the user changes it, in a copy of the user's own
 };
 
 inline constexpr InstalledFile INSTALLED_FILES[] = {
@@ -16,8 +18,8 @@ inline constexpr InstalledFile INSTALLED_FILES[] = {
     {"textures01", "earth_small.bmp"},
     {"textures02", "clouds.bmp"},
     {"textures03", "clouds_small.bmp"},
-    {"places00", "town_en"},
-    {"places01", "town_ru"},
+    {"places00", "town_en", true},
+    {"places01", "town_ru", true},
 };
 
 // Puts in *usable the path to use for the installed file whose setting
@@ -32,3 +34,22 @@ inline constexpr InstalledFile INSTALLED_FILES[] = {
 // settings do not name it, one line on stderr names the folder. A system
 // folder is the normal place for a packaged installation and goes unsaid.
 bool FindInstalledFile(const char* valueName, const std::string& storedPath, std::string* usable);
+
+// A city list that comes with an installation is never written: the user's
+// places live in the user's own copy, UserCityFilePath() of its name, made on
+// the first change and named by the setting from then on. Empty for a
+// setting that names no city list.
+std::string UsersCityListCopy(const char* valueName);
+
+// The path setup stores for an installed file: the user's copy of a city list
+// when there is one, so that an update never takes the user's places away;
+// else the file in `installFolder` (which ends in the separator).
+std::string InstalledFileSettingPath(const InstalledFile& file, const std::string& installFolder);
+
+// Before setup replaces a city list in `installFolder` with `shippedBytes`:
+// one that differs from them holds places the user added or deleted in place,
+// as earlier versions did, and becomes the user's copy, named by the setting
+// where the settings key exists, unless the user has a copy already. True when the file may be replaced;
+// false, with a line on stderr and nothing replaced, when the copy cannot be
+// made. Any other file name is no city list and true.
+bool KeepEditedCityList(const std::string& installFolder, const std::string& fileName, std::string_view shippedBytes);

@@ -26,6 +26,7 @@
 
 #include "base/codepage.h"
 #include "common/settings_store.h"
+#include "platform/system/system.h"
 #include "screensaver/app/ui_text.h"
 #include "screensaver/config/city_file.h"
 
@@ -36,21 +37,30 @@ constexpr size_t SMALLEST_RECORD_BYTES = 15;
 constexpr char ADDED_NAME[] = "Fuzzed place";
 
 std::string g_folder;
-std::string g_cityPath;
+// The user's own copies of both lists, which the writers change in place.
+std::string g_englishPath;
+std::string g_russianPath;
+
+const std::string& CurrentLanguagePath() {
+  return uiTextTable.languageOffset == UI_TEXT_ENGLISH ? g_englishPath : g_russianPath;
+}
 
 void RemoveFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(g_folder, ignored);
 }
 
+// Both languages' lists get the same bytes.
 void WriteCityFile(std::string_view bytes) {
-  std::ofstream out(g_cityPath, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) abort();
+  for (const std::string& path : {g_englishPath, g_russianPath}) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) abort();
+  }
 }
 
 std::string ReadCityFile() {
-  std::ifstream in(g_cityPath, std::ios::binary);
+  std::ifstream in(CurrentLanguagePath(), std::ios::binary);
   if (!in) abort();
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -186,11 +196,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_folder = pattern;
   atexit(RemoveFolder);
   setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);
-  g_cityPath = g_folder + "/town";
-  // Both languages read the same file, so the same bytes meet both code pages.
-  if (!EnsureSettingsKey() ||
-      !WriteSettingString(SETTINGS_SUBKEY, CITY_FILE_ENGLISH_SETTING, g_cityPath.c_str(), g_cityPath.size()) ||
-      !WriteSettingString(SETTINGS_SUBKEY, CITY_FILE_RUSSIAN_SETTING, g_cityPath.c_str(), g_cityPath.size())) {
+  setenv("XDG_DATA_HOME", g_folder.c_str(), 1);
+  g_englishPath = UserCityFilePath("town_en");
+  g_russianPath = UserCityFilePath("town_ru");
+  // Both languages read the same bytes, so that they meet both code pages.
+  std::error_code failed;
+  std::filesystem::create_directories(std::filesystem::path(g_englishPath).parent_path(), failed);
+  if (failed || !EnsureSettingsKey() ||
+      !WriteSettingString(SETTINGS_SUBKEY, CITY_FILE_ENGLISH_SETTING, g_englishPath.c_str(), g_englishPath.size()) ||
+      !WriteSettingString(SETTINGS_SUBKEY, CITY_FILE_RUSSIAN_SETTING, g_russianPath.c_str(), g_russianPath.size())) {
     abort();
   }
   return 0;

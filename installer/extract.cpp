@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "common/installed_files.h"
 #include "installer/install_folder.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
@@ -67,9 +68,10 @@ bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
     std::string name;
     if (bytes.empty() || !LoadInstallerString(PAYLOAD_FIRST_NAME_STRING_ID + i, &name)) return false;
 
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!KeepEditedCityList(state->installFolder, name, content)) return false;
     // The installer's own files get their mode whatever an older copy had: a
     // program left without its execute bits would never run.
-    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const mode_t mode = IsPayloadProgram(i) ? 0755 : 0644;
     const std::vector<std::string> folders =
         i == 0 ? ScreenSaverFolders(state->installFolder) : std::vector<std::string>{state->installFolder};

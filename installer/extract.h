@@ -29,10 +29,12 @@ void ReportFileNotCreated(Dialog* dialog, const std::string& name);
 
 // Writes every payload file in turn, each replacing any file of its name as a
 // whole (a symbolic link in its place stays, and the file it names is
-// replaced); the programs get mode 0755, the others 0644. Sets the dialog's
+// replaced); the programs get mode 0755, the others 0644. A city list the user
+// changed in the install folder is first kept as the user's copy
+// (KeepEditedCityList, common/installed_files.h). Sets the dialog's
 // progress bar (PROGRESS_BAR) after each file and keeps the screen saver's path in
 // state->screenSaverPath. False, leaving the files written so far, when the
 // install folder cannot be made (no message), a file cannot be created there
-// (a "Can't write file NAME" box owned by the dialog) or not written whole (no
-// message).
+// (a "Can't write file NAME" box owned by the dialog), not written whole, or a
+// changed city list cannot be kept (no message).
 bool ExtractPayload(Dialog* progressDialog, InstallerState* state);

@@ -8,7 +8,7 @@
 bool WriteInstallerSettings(const InstallerState& state) {
   if (!EnsureSettingsKey()) return false;
   for (const InstalledFile& installed : INSTALLED_FILES) {
-    const std::string path = state.installFolder + installed.fileName;
+    const std::string path = InstalledFileSettingPath(installed, state.installFolder);
     WriteSettingString(SETTINGS_SUBKEY, installed.valueName, path.c_str(), path.size());
   }
   WriteSettingInt32(SETTINGS_SUBKEY, "Language", state.language == INSTALLER_RUSSIAN ? 1 : 0);

@@ -7,7 +7,8 @@
 
 // Creates the settings key and its subkey "Setting", then writes, in this
 // order, "textures00".."textures03", "places00", "places01" (the paths in the
-// install folder, as strings), "Language" (4 bytes, 0 English, 1 Russian),
+// install folder, as strings; a city list the user changed keeps naming the
+// user's copy), "Language" (4 bytes, 0 English, 1 Russian),
 // "ShowStar" and "ShowText" (1 byte, 1). Every other value keeps what it has.
 // False, with nothing written, when the key cannot be created; the results of
 // the single writes are not looked at.

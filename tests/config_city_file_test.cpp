@@ -42,8 +42,9 @@ std::vector<std::string> ListNames() {
   return names;
 }
 
-// Settings in a folder of the test's own, both city file paths pointing into
-// it, and English texts unless a test switches to Russian.
+// Settings in a folder of the test's own, both city file paths naming the
+// user's own copies there (which changes write in place), and English texts
+// unless a test switches to Russian.
 class CityFileTest : public ConfigHomeTest {
  protected:
   void SetUp() override {
@@ -51,8 +52,9 @@ class CityFileTest : public ConfigHomeTest {
     keptLanguageOffset_ = uiTextTable.languageOffset;
     uiTextTable.languageOffset = UI_TEXT_ENGLISH;
     ASSERT_TRUE(EnsureSettingsKey());
-    englishPath_ = configHome_ + "/town_en";
-    russianPath_ = configHome_ + "/town_ru";
+    englishPath_ = configHome_ + "/data/velmora/town_en";
+    russianPath_ = configHome_ + "/data/velmora/town_ru";
+    std::filesystem::create_directories(configHome_ + "/data/velmora");
     StorePath(CITY_FILE_ENGLISH_SETTING, englishPath_);
     StorePath(CITY_FILE_RUSSIAN_SETTING, russianPath_);
   }
@@ -126,46 +128,49 @@ TEST_F(CityFileTest, NoPathNoFileOrAZeroCountGiveAnEmptyListSilently) {
   }
 }
 
-// Settings that lost the path (a damaged file set aside by the dialog) or
-// name a file that is gone: the list is the one setup installed in the
-// default folder, and a place added goes into that file.
-TEST_F(CityFileTest, WithoutAUsableSettingTheDefaultFolderFileServes) {
-  const std::string folder = configHome_ + "/data/Velmora 3D";
-  std::filesystem::create_directories(folder);
-  const std::vector<TestRecord> installed = NumberedRecords(2);
-  for (const char* stored : {"", "/gone/town_en"}) {
-    SCOPED_TRACE(stored);
-    WriteFile(folder + "/town_en", FileBytes(2, installed));
-    StorePath(CITY_FILE_ENGLISH_SETTING, stored);
-    ASSERT_TRUE(LoadCityList());
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"place0", "place1"}));
-    ASSERT_TRUE(AppendCityRecord("Home", 1.0, 2.0));
-    EXPECT_EQ(ReadWholeFile(folder + "/town_en"),
-              FileBytes(3, {installed[0], installed[1], {"Home", 1.0f, 2.0f, 0, 0.0f}}));
-  }
-}
-
-// A packaged city file is never written: the first change makes the user's
-// copy, which the settings name from then on, and later changes go there.
-TEST_F(CityFileTest, ChangesToASystemFileGoToTheUsersCopy) {
+// A list that came with an installation is never written, wherever it
+// lies: a package's, one in the install folder that setup replaces on an
+// update (and where a standard user may not write), one the settings name
+// elsewhere, or one found without the settings. The first change makes the
+// user's copy, which the settings name from then on, and later changes go
+// there; the copy is the list even when the settings name another again.
+TEST_F(CityFileTest, ChangesToAnInstalledListGoToTheUsersCopy) {
+  struct Case {
+    const char* label;
+    std::string installed;  // where the list lies
+    std::string stored;     // what the settings name
+  };
   const std::string system = configHome_ + "/system/velmora/town_en";
-  const std::string copy = configHome_ + "/data/velmora/town_en";
-  std::filesystem::create_directories(configHome_ + "/system/velmora");
+  const std::string installFolder = configHome_ + "/data/Velmora 3D/town_en";
+  const std::string elsewhere = configHome_ + "/Program Files/Velmora 3D/town_en";
+  const Case cases[] = {
+      {"a package's, found without the settings", system, ""},
+      {"the default install folder's, named", installFolder, installFolder},
+      {"the default install folder's, found without the settings", installFolder, "/gone/town_en"},
+      {"another install folder's, named", elsewhere, elsewhere},
+  };
   const std::vector<TestRecord> shipped = NumberedRecords(2);
-  WriteFile(system, FileBytes(2, shipped));
-  StorePath(CITY_FILE_ENGLISH_SETTING, "");
-  ASSERT_TRUE(LoadCityList());
-  ASSERT_EQ(ListNames(), (std::vector<std::string>{"place0", "place1"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(configHome_ + "/data");
+    std::filesystem::remove_all(configHome_ + "/system");
+    std::filesystem::create_directories(std::filesystem::path(c.installed).parent_path());
+    WriteFile(c.installed, FileBytes(2, shipped));
+    StorePath(CITY_FILE_ENGLISH_SETTING, c.stored);
+    ASSERT_TRUE(LoadCityList());
+    ASSERT_EQ(ListNames(), (std::vector<std::string>{"place0", "place1"}));
 
-  ASSERT_TRUE(AppendCityRecord("Home", 1.0, 2.0));
-  ASSERT_TRUE(RemoveCityRecord("place0"));
-  EXPECT_EQ(ReadWholeFile(system), FileBytes(2, shipped)) << "the system's file is untouched";
-  EXPECT_EQ(ReadWholeFile(copy), FileBytes(2, {shipped[1], {"Home", 1.0f, 2.0f, 0, 0.0f}}));
-  char stored[400] = {};
-  ASSERT_TRUE(ReadSettingString(SETTINGS_SUBKEY, CITY_FILE_ENGLISH_SETTING, stored, sizeof stored));
-  EXPECT_EQ(std::string(stored), copy);
-  ASSERT_TRUE(LoadCityList());
-  EXPECT_EQ(ListNames(), (std::vector<std::string>{"place1", "Home"}));
+    ASSERT_TRUE(AppendCityRecord("Home", 1.0, 2.0));
+    ASSERT_TRUE(RemoveCityRecord("place0"));
+    EXPECT_EQ(ReadWholeFile(c.installed), FileBytes(2, shipped)) << "the installed list is untouched";
+    EXPECT_EQ(ReadWholeFile(englishPath_), FileBytes(2, {shipped[1], {"Home", 1.0f, 2.0f, 0, 0.0f}}));
+    char stored[400] = {};
+    ASSERT_TRUE(ReadSettingString(SETTINGS_SUBKEY, CITY_FILE_ENGLISH_SETTING, stored, sizeof stored));
+    EXPECT_EQ(std::string(stored), englishPath_);
+    StorePath(CITY_FILE_ENGLISH_SETTING, c.installed);
+    ASSERT_TRUE(LoadCityList());
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"place1", "Home"}));
+  }
 }
 
 TEST_F(CityFileTest, LoadFailsAndKeepsTheListWhenTheSettingsKeyCannotBeMade) {
@@ -213,7 +218,10 @@ TEST_F(CityFileTest, AddingCutsANameToWhatTheReaderKeeps) {
   EXPECT_EQ(cityList.entries[0].name, longName.substr(0, CITY_NAME_MAX_BYTES));
 }
 
+// No list, and no folder for the user's copy.
 TEST_F(CityFileTest, AddAndRemoveFailWithoutAUsableFile) {
+  std::filesystem::remove_all(configHome_ + "/data");
+  WriteFile(configHome_ + "/data", "a file where the user's data folder must be");
   StorePath(CITY_FILE_ENGLISH_SETTING, configHome_ + "/no/such/folder/town_en");
   ASSERT_TRUE(LoadCityList());
   EXPECT_FALSE(AppendCityRecord("Home", 1.0, 2.0));
@@ -271,7 +279,7 @@ TEST_F(CityFileTest, DeleteReplacesTheFileInsteadOfRewritingItInPlace) {
   EXPECT_EQ(EnglishFile(), FileBytes(1, {{"Keep", 1.0f, 1.0f, 0, 0.0f}}));
 
   std::vector<std::string> folder;
-  for (const auto& entry : std::filesystem::directory_iterator(configHome_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(configHome_ + "/data/velmora")) {
     if (entry.path().filename().string().starts_with("town_en")) folder.push_back(entry.path().filename());
   }
   EXPECT_EQ(folder, std::vector<std::string>{"town_en"}) << "no temporary file is left behind";

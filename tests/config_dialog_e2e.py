@@ -134,13 +134,18 @@ class Run:
         self.data_dir = data_dir
         self.home = tempfile.mkdtemp(prefix="velmora-e2e-")
         self.settings_path = settings_path(os.path.join(self.home, "config"))
-        self.town_en = os.path.join(self.home, "town_en")
-        self.town_ru = os.path.join(self.home, "town_ru")
+        # The lists as setup installs them, which are never written: the
+        # user's changes go to the user's own copy, which the settings then
+        # name.
+        self.town_en = os.path.join(self.home, "Velmora 3D", "town_en")
+        self.town_ru = os.path.join(self.home, "Velmora 3D", "town_ru")
+        self.users_en = os.path.join(self.home, ".local", "share", "velmora", "town_en")
 
     # ------------------------------------------------------------ set-up
 
     def start(self, desktop):
         self.desktop = desktop
+        os.makedirs(os.path.dirname(self.town_en))
         shutil.copy(os.path.join(self.data_dir, "town_en"), self.town_en)
         shutil.copy(os.path.join(self.data_dir, "town_ru"), self.town_ru)
         self.en_bytes = open(self.town_en, "rb").read()
@@ -256,7 +261,9 @@ class Run:
         check(saved == read, f"OK saved {saved}, the fields read {fields}")
         check(abs(saved[0] - latitude) <= 0.5 / 3600 + 1e-9 and abs(saved[1] - longitude) <= 0.5 / 3600 + 1e-9,
               f"OK saved {saved}, {ZONE_CITY_RU} lies at {(latitude, longitude)}")
-        check(open(self.town_en, "rb").read() == self.en_bytes, "the English city file did not end as it began")
+        check(open(self.town_en, "rb").read() == self.en_bytes, "the installed English city file changed")
+        check(open(self.users_en, "rb").read() == self.en_bytes, "the user's English list did not end as it began")
+        check(self.settings().get("places00") == self.users_en, "the settings do not name the user's list")
         check(open(self.town_ru, "rb").read() == self.ru_bytes, "the Russian city file changed")
 
     def check_fields_show(self, controls, latitude, longitude, city, russian=False):
@@ -305,7 +312,8 @@ class Run:
         # listed and selected.
         record = struct.pack("<hfff", 0, latitude, longitude, 0.0) + NEW_PLACE.encode("cp1252") + b"\0"
         expected = struct.pack("<h", len(self.en_records) + 1) + self.en_bytes[2:] + record
-        wait_for("the place appended to the English file", lambda: open(self.town_en, "rb").read() == expected)
+        wait_for("the place appended to the user's English list",
+                 lambda: os.path.exists(self.users_en) and open(self.users_en, "rb").read() == expected)
         rows = wait_for("the new place in the list",
                         lambda: (lambda r: r if NEW_PLACE in r else None)(list_rows(table)))
         check(sorted(rows) == sorted(rows_before + [NEW_PLACE]), "adding changed other rows of the list")
@@ -326,8 +334,8 @@ class Run:
 
         # The record cut out again: the file as it began; the place before
         # it in the list selected.
-        wait_for("the place removed from the English file",
-                 lambda: open(self.town_en, "rb").read() == self.en_bytes)
+        wait_for("the place removed from the user's English list",
+                 lambda: open(self.users_en, "rb").read() == self.en_bytes)
         wait_for("the list without the place", lambda: list_rows(table) == rows_before)
         wait_for("the place before it selected", lambda: selected_row(table) == position - 1)
         self.wait_setting("CityCurrent_en", struct.pack("<i", position - 1), "the previous place's position saved")

@@ -122,8 +122,10 @@ class ConfigDialogTest : public ConfigHomeTest {
     SetTimeZone("<+03>-3");
     configLocation = {55.0 + 8.0 / 60.0, 60.0 + 8.0 / 60.0};
     ASSERT_TRUE(EnsureSettingsKey());
-    englishPath_ = configHome_ + "/town_en";
-    russianPath_ = configHome_ + "/town_ru";
+    // The user's own lists, which changes write in place.
+    englishPath_ = configHome_ + "/data/velmora/town_en";
+    russianPath_ = configHome_ + "/data/velmora/town_ru";
+    std::filesystem::create_directories(configHome_ + "/data/velmora");
     StorePath(CITY_FILE_ENGLISH_SETTING, englishPath_);
     StorePath(CITY_FILE_RUSSIAN_SETTING, russianPath_);
     WriteCityFile(englishPath_, ENGLISH_PLACES);
@@ -444,6 +446,8 @@ TEST_F(ConfigDialogTest, AddingANameOfTheLongestLengthStoresItWhole) {
 }
 
 TEST_F(ConfigDialogTest, AddingWithoutAUsableFileSaysSo) {
+  std::filesystem::remove_all(configHome_ + "/data");
+  WriteFile(configHome_ + "/data", "a file where the user's data folder must be");
   StorePath(CITY_FILE_ENGLISH_SETTING, configHome_ + "/no/such/folder/town_en");
   Dialog* dialog = Open();
   ASSERT_TRUE(TypeIntoControl(dialog, CITY_LIST_CONTROL, "Tromso"));

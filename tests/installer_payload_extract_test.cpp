@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/codepage.h"
+#include "common/settings_store.h"
 #include "config_home_fixture.h"
 #include "installer/install_folder.h"
 #include "installer/installer_templates.h"
@@ -83,7 +85,8 @@ class ExtractPayloadTest : public TemporaryHomeTest {
 };
 
 // Over an earlier installation: the program and a city file the user edited
-// are replaced with the shipped ones, and nothing but the payload is left.
+// are replaced with the shipped ones (the edited list is kept elsewhere, as
+// the next test shows), and nothing but the payload is left.
 // The programs are executable, the screen saver in the user's program folder
 // and velmora-wallpaper beside the data it draws.
 TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
@@ -112,6 +115,60 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   // Eleven files: the bar ends full, not beyond.
   EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
   EXPECT_TRUE(script_.messageBoxes.empty());
+}
+
+// A city list the user changed in the install folder (earlier versions wrote
+// the user's places there) is kept as the user's copy before the shipped one
+// replaces it, and the settings name the copy; a user's copy that is there
+// already is the user's list and stays as it is. A list as shipped is no
+// change of the user's.
+TEST_F(ExtractPayloadTest, ACityListTheUserChangedBecomesTheUsersCopy) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> installed;  // the install folder's town_en before
+    const char* copy;       // the user's copy before; null: none
+    const char* copyAfter;  // null: none
+  };
+  const std::string shipped = PayloadBytes(1);
+  const Case cases[] = {
+      {"changed in place", "a list with the user's places", nullptr, "a list with the user's places"},
+      {"changed, and a copy there", "a list with the user's places", "the user's copy", "the user's copy"},
+      {"as shipped", shipped, nullptr, nullptr},
+      {"first installation", std::nullopt, nullptr, nullptr},
+  };
+  const std::string copyPath = home_ + "/.local/share/velmora/town_en";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home_ + "/.local");
+    std::filesystem::remove_all(home_ + "/.config");
+    ASSERT_TRUE(EnsureSettingsKey());
+    ASSERT_TRUE(EnsureDirectory(state_.installFolder));
+    if (c.installed) WriteFile(state_.installFolder + "town_en", *c.installed);
+    if (c.copy != nullptr) {
+      ASSERT_TRUE(EnsureDirectory(home_ + "/.local/share/velmora/"));
+      WriteFile(copyPath, c.copy);
+    }
+
+    ASSERT_TRUE(ExtractPayload(dialog_, &state_));
+
+    EXPECT_TRUE(ReadWholeFile(state_.installFolder + "town_en") == shipped);
+    EXPECT_EQ(ReadWholeFile(copyPath), c.copyAfter != nullptr ? std::optional<std::string>(c.copyAfter) : std::nullopt);
+    char stored[400] = {};
+    const bool named = ReadSettingString(SETTINGS_SUBKEY, "places00", stored, sizeof stored);
+    EXPECT_EQ(named, c.copyAfter != nullptr && c.copy == nullptr);
+    if (named) EXPECT_EQ(std::string(stored), copyPath);
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/share/velmora/town_ru"));
+  }
+}
+
+// Without a place for the user's copy the changed list is left where it is,
+// and setup does not end as complete.
+TEST_F(ExtractPayloadTest, ACityListTheUserChangedIsNotReplacedWhenItCannotBeKept) {
+  ASSERT_TRUE(EnsureDirectory(state_.installFolder));
+  WriteFile(state_.installFolder + "town_en", "a list with the user's places");
+  WriteFile(home_ + "/.local/share/velmora", "a file where the user's data folder must be");
+  EXPECT_FALSE(ExtractPayload(dialog_, &state_));
+  EXPECT_EQ(ReadWholeFile(state_.installFolder + "town_en"), "a list with the user's places");
 }
 
 TEST_F(ExtractPayloadTest, InstallFolderThatCannotBeMadeStopsBeforeAnyFileSilently) {

@@ -68,6 +68,22 @@ TEST_F(InstallerSettingsTest, ReinstallationKeepsWhatTheUserChose) {
   EXPECT_EQ(FileText(), expected);
 }
 
+// An update never takes the user's places away: a city list the user changed
+// lives in the user's copy, and setup keeps naming it; the other files are
+// the install folder's.
+TEST_F(InstallerSettingsTest, AUsersCopyOfACityListStaysNamed) {
+  const std::string copy = configHome_ + "/data/velmora/town_en";
+  std::filesystem::create_directories(configHome_ + "/data/velmora");
+  std::ofstream(copy) << "the user's places";
+  InstallerState state;
+  state.installFolder = "/opt/velmora/";
+  ASSERT_TRUE(WriteInstallerSettings(state));
+  const std::string text = FileText();
+  EXPECT_NE(text.find("\"places00\"=\"" + copy + "\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"places01\"=\"/opt/velmora/town_ru\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"textures00\"=\"/opt/velmora/earth.bmp\"\n"), std::string::npos) << text;
+}
+
 TEST_F(InstallerSettingsTest, NothingIsWrittenWhenTheKeyCannotBeCreated) {
   std::ofstream(SettingsFolder()) << "a file where the settings folder must be";
   InstallerState state;

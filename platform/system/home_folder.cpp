@@ -34,6 +34,8 @@ std::string UserCacheFolder() {
 
 std::string DefaultInstallFolder() { return UserDataFolder() + "/Velmora 3D"; }
 
+std::string UserCityFilePath(const char* fileName) { return UserDataFolder() + "/velmora/" + fileName; }
+
 std::vector<std::string> SystemDataFolders() {
   const char* listed = std::getenv("XDG_DATA_DIRS");
   const std::string folders = listed != nullptr && listed[0] != '\0' ? listed : "/usr/local/share/:/usr/share/";

@@ -74,6 +74,13 @@ std::string DefaultInstallFolder();
 // them). None on Windows, where a copy lives only where setup put it.
 std::vector<std::string> SystemDataFolders();
 
+// Where the user's own copy of the city list `fileName` lives. The lists
+// that come with an installation are never written: the user's first change
+// goes to this copy. UserDataFolder()/velmora/ and the name; on Windows the
+// roaming application data's "Velmora 3D" folder, which a standard user may
+// write whoever installed, and which follows the user to other machines.
+std::string UserCityFilePath(const char* fileName);
+
 // The absolute path of the running program's file; empty when the system
 // does not tell.
 std::string RunningProgramPath();

@@ -48,6 +48,10 @@ std::string UserCacheFolder() { return KnownFolder(FOLDERID_LocalAppData); }
 
 std::vector<std::string> SystemDataFolders() { return {}; }
 
+std::string UserCityFilePath(const char* fileName) {
+  return KnownFolder(FOLDERID_RoamingAppData) + "\\" + INSTALL_FOLDER_NAME + "\\" + fileName;
+}
+
 // The programs folder, as a Windows user expects, when the user may write
 // there (an administrator); else the user's own data folder, so that setup
 // works without elevation.

@@ -25,10 +25,14 @@ bool EnglishTexts() { return uiTextTable.languageOffset == UI_TEXT_ENGLISH; }
 // The setting that names the current language's city file.
 const char* CityFileSetting() { return EnglishTexts() ? CITY_FILE_ENGLISH_SETTING : CITY_FILE_RUSSIAN_SETTING; }
 
-// An absent value gives an empty path, unless an install folder holds the
-// file (FindInstalledFile). The buffer keeps one byte beyond the value's capacity, so a
-// value without a terminator still ends in one.
+// The user's copy of the list, once there is one, whatever the setting says:
+// an older setup may have named the installed list again. Else the setting's
+// path; an absent value gives an empty path, unless an install folder holds
+// the file (FindInstalledFile). The buffer keeps one byte beyond the value's
+// capacity, so a value without a terminator still ends in one.
 std::string CityFilePath() {
+  const std::string copy = UsersCityListCopy(CityFileSetting());
+  if (IsReadableFile(copy)) return copy;
   char path[PATH_CAPACITY + 1] = {};
   ReadSettingBytes(SETTINGS_SUBKEY, CityFileSetting(), path, PATH_CAPACITY);
   std::string usable;
@@ -112,25 +116,16 @@ FileReadResult ReadCityFile(const std::string& path, std::string* file) {
   return read;
 }
 
-// The file's permissions are kept; a new file gets those of one.
-// The user's copy of a city file that a system installation provides:
-// UserDataFolder()/velmora/ and the file's name. Empty for any other file.
-std::string UsersCopyOf(const std::string& path) {
-  for (const std::string& folder : SystemDataFolders()) {
-    if (path.starts_with(folder + "/")) return UserDataFolder() + "/velmora/" + path.substr(path.rfind('/') + 1);
-  }
-  return "";
-}
-
-// Gives the current language's city file, read from `path`, the bytes. A
-// system installation's file is never written: the first change makes the
-// user's copy, which the settings then name.
-bool ReplaceCityFile(const std::string& path, std::string_view bytes) {
-  const std::string copy = UsersCopyOf(path);
-  const std::string& target = copy.empty() ? path : copy;
-  if (!copy.empty() && !MakeFolderChain(copy.substr(0, copy.rfind('/')), 0755)) return false;
-  if (ReplaceWholeFile(target, {bytes}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) return false;
-  return copy.empty() || WriteSettingString(SETTINGS_SUBKEY, CityFileSetting(), copy.c_str(), copy.size());
+// Gives the current language's list the bytes. They always go to the user's
+// copy, which the setting then names: a list that came with an installation
+// is never written, since an update would replace it and a standard user may
+// not write where an administrator installed. The copy keeps its mode; a new
+// one gets 0644 less the umask.
+bool ReplaceCityFile(std::string_view bytes) {
+  const std::string copy = UsersCityListCopy(CityFileSetting());
+  if (!MakeFolderChain(copy.substr(0, copy.find_last_of("/\\")), 0755)) return false;
+  if (ReplaceWholeFile(copy, {bytes}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) return false;
+  return WriteSettingString(SETTINGS_SUBKEY, CityFileSetting(), copy.c_str(), copy.size());
 }
 
 void RemoveListEntry(int position) {
@@ -153,7 +148,6 @@ void NoteDamagedFile(const std::string& path, size_t fileSize, int fileCount, in
 }  // namespace
 
 const CodePage& CityFileCodePage() { return EnglishTexts() ? WINDOWS_1252 : WINDOWS_1251; }
-
 
 bool LoadCityList() {
   if (!EnsureSettingsKey()) return false;
@@ -225,7 +219,7 @@ bool AppendCityRecord(const char* name, double latitude, double longitude) {
   std::string extended = Int16Bytes(static_cast<int16_t>(wholeRecords + 1));
   if (end > COUNT_BYTES) extended.append(file, COUNT_BYTES, end - COUNT_BYTES);
   extended += RecordBytes(record);
-  if (!ReplaceCityFile(path, extended)) return false;
+  if (!ReplaceCityFile(extended)) return false;
 
   // The list holds what was read of the file, so the new place follows it.
   cityList.entries[cityList.count] = std::move(record);
@@ -252,7 +246,7 @@ bool RemoveCityRecord(const char* name) {
     std::string shortened = Int16Bytes(static_cast<int16_t>(fileCount - 1));
     shortened.append(file, COUNT_BYTES, start - COUNT_BYTES);
     shortened.append(file, offset);
-    replaced = ReplaceCityFile(path, shortened);
+    replaced = ReplaceCityFile(shortened);
     if (!replaced)
       std::fprintf(stderr, "velmora: city file %s could not be rewritten; it is unchanged\n", path.c_str());
     if (replaced && position < cityList.count) RemoveListEntry(position);

@@ -7,8 +7,11 @@
 // each), then the name in the file's code page and a zero byte. Names are kept
 // as those bytes: town_en holds Windows-1252, town_ru Windows-1251.
 //
-// A change replaces the whole file (base/files.h): it keeps its mode, a new
-// one gets 0644 less the umask, and a symbolic link at its path stays.
+// A list that comes with an installation is never written: every change goes
+// to the user's own copy (UsersCityListCopy, common/installed_files.h), made
+// from it on the first change and named by the settings from then on. A
+// change replaces the whole copy (base/files.h): it keeps its mode, a new one
+// gets 0644 less the umask, and a symbolic link at its path stays.
 #pragma once
 
 #include <cstdint>
@@ -61,20 +64,14 @@ const CodePage& CityFileCodePage();
 
 
 // Ensures the settings key and refills cityList and currentCityIndex from the
-// current language's file (CityFilePath: the settings' path, else the default
-// install folder's file). A missing path or file, or one that cannot be read
-// or is larger than CITY_FILE_MAX_BYTES (noted on stderr), gives an empty
-// list. A damaged file gives the records that could be read whole (at most
+// current language's file: the user's copy when there is one, else the
+// settings' path, else the default install folder's file. A missing path or
+// file, or one that cannot be read or is larger than CITY_FILE_MAX_BYTES
+// (noted on stderr), gives an empty list. A damaged file gives the records that could be read whole (at most
 // CITY_LIST_CAPACITY, names cut to CITY_NAME_MAX_BYTES) and one note on
 // stderr. False only when the settings key cannot be ensured; the list is then
 // left as it was.
 bool LoadCityList();
-bool LoadCityList();
-
-// A city file of a system installation (in one of SystemDataFolders()) is
-// never written: adding or removing a place writes the user's copy,
-// UserDataFolder()/velmora/ and the file's name, made from it on the first
-// change, and the settings then name the copy.
 
 // Adds a place at the end of the current language's file, creating the file
 // when it does not exist, and as the next entry of cityList. It follows the
