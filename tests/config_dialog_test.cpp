@@ -295,12 +295,11 @@ TEST_F(ConfigDialogTest, TypedNumbersReadAlikeWhateverTheLocale) {
     double latitude;
   };
   const Case cases[] = {
-      {"10", "75", 11.25},  // minutes above 59 count as typed
       {"10,5", "0", 10.5},
       {"10.5", "0", 10.5},
       {" +7", "30", 7.5},
+      {"7", "7,5", 7.125},
       {"abc", "30", 0.5},
-      {"", "", 0.0},
   };
   StoreInt32("Language", 1);
   Dialog* dialog = Open();
@@ -310,6 +309,96 @@ TEST_F(ConfigDialogTest, TypedNumbersReadAlikeWhateverTheLocale) {
     TypeLatitude(dialog, c.degrees, c.minutes, "0");
     ASSERT_TRUE(ClickControl(dialog, ADD_PLACE_BUTTON));  // reads the fields; the question is declined
     EXPECT_NEAR(StoredDouble("Latitude"), c.latitude, 1e-12) << c.degrees << " " << c.minutes;
+  }
+}
+
+// Minutes and seconds take numbers of at least 0 and below 60, nothing else:
+// the first field that holds another text is named, gets the focus, and
+// nothing is read or stored; the dialog stays open.
+TEST_F(ConfigDialogTest, MinutesAndSecondsThatAreNoneAreRefusedByName) {
+  struct Case {
+    int language;
+    std::vector<const char*> fields;  // latitude degrees, minutes, seconds, longitude degrees, minutes, seconds
+    int refusedField;                 // 0: accepted
+    std::string message;
+  };
+  const Case cases[] = {
+      {0, {"-12", "ab7x", "99.5", "37", "0", "0"}, LATITUDE_MINUTES_FIELD,
+       "Latitude, minutes: enter a number of at least 0 and less than 60."},
+      {0, {"12", "7", "99.5", "37", "0", "0"}, LATITUDE_SECONDS_FIELD,
+       "Latitude, seconds: enter a number of at least 0 and less than 60."},
+      {0, {"10", "60", "75", "37", "0", "0"}, LATITUDE_MINUTES_FIELD,
+       "Latitude, minutes: enter a number of at least 0 and less than 60."},
+      {0, {"10", "0", "0", "37", "-1", "0"}, LONGITUDE_MINUTES_FIELD,
+       "Longitude, minutes: enter a number of at least 0 and less than 60."},
+      {0, {"10", "0", "0", "37", "5", ""}, LONGITUDE_SECONDS_FIELD,
+       "Longitude, seconds: enter a number of at least 0 and less than 60."},
+      {0, {"10", "0", "0", "37", "5", "1e1"}, LONGITUDE_SECONDS_FIELD,
+       "Longitude, seconds: enter a number of at least 0 and less than 60."},
+      {1, {"10", "0", "0", "37", "5x", "0"}, LONGITUDE_MINUTES_FIELD,
+       "Долгота, минуты: введите число не меньше 0 и меньше 60."_cp1251},
+      {0, {"10", " 59 ", "59,99", "37", "0.5", "0"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StoreInt32("Language", c.language);
+    StoreDouble("Latitude", 1.0);
+    StoreDouble("Longitude", 2.0);
+    StoreByte(PLACE_OTHER_SETTING, 1);
+    script_.messageBoxes.clear();
+    Dialog* dialog = Open();
+    TypeLatitude(dialog, c.fields[0], c.fields[1], c.fields[2]);
+    TypeLongitude(dialog, c.fields[3], c.fields[4], c.fields[5]);
+    ASSERT_TRUE(ClickControl(dialog, kCommandOk));
+    int result = 0;
+    EXPECT_EQ(MemoryDialogEnded(dialog, &result), c.refusedField == 0);
+    if (c.refusedField == 0) {
+      EXPECT_TRUE(script_.messageBoxes.empty());
+      EXPECT_NEAR(StoredDouble("Latitude"), 10.0 + 59.0 / 60 + 59.99 / 3600, 1e-12);
+      continue;
+    }
+    ASSERT_EQ(script_.messageBoxes.size(), 1u);
+    EXPECT_EQ(LastMessage().text, c.message);
+    EXPECT_EQ(LastMessage().caption, "Velmora");
+    EXPECT_EQ(LastMessage().icon, MessageIcon::Warning);
+    EXPECT_EQ(FocusedMemoryControl(dialog), c.refusedField);
+    EXPECT_EQ(StoredDouble("Latitude"), 1.0);
+    EXPECT_EQ(StoredDouble("Longitude"), 2.0);
+  }
+}
+
+// Adding checks the same before it asks, and a new place needs a name.
+TEST_F(ConfigDialogTest, AddingNeedsANameAndMinutesAndSecondsInRange) {
+  struct Case {
+    const char* name;
+    const char* latitudeSeconds;
+    std::string message;
+    int focused;
+  };
+  const Case cases[] = {
+      {"", "0", "Type the new place's name in the field above the list,\n\r the location will not be added!",
+       CITY_LIST_CONTROL},
+      {"  ", "0", "Type the new place's name in the field above the list,\n\r the location will not be added!",
+       CITY_LIST_CONTROL},
+      {"Dacha", "60", "Latitude, seconds: enter a number of at least 0 and less than 60.", LATITUDE_SECONDS_FIELD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    script_.messageBoxes.clear();
+    script_.messageAnswers.assign({MessageAnswer::Yes});
+    Dialog* dialog = Open();
+    const std::string fileBefore = EnglishFile();
+    const double latitudeBefore = StoredDouble("Latitude");
+    ASSERT_TRUE(TypeIntoControl(dialog, CITY_LIST_CONTROL, c.name));
+    TypeLatitude(dialog, "12", "0", c.latitudeSeconds);
+    ASSERT_TRUE(ClickControl(dialog, ADD_PLACE_BUTTON));
+    ASSERT_EQ(script_.messageBoxes.size(), 1u);
+    EXPECT_EQ(LastMessage().text, c.message);
+    EXPECT_EQ(LastMessage().icon, MessageIcon::Warning);
+    EXPECT_EQ(FocusedMemoryControl(dialog), c.focused);
+    EXPECT_EQ(EnglishFile(), fileBefore);
+    EXPECT_EQ(GetListItemCount(dialog, CITY_LIST_CONTROL), static_cast<int>(ENGLISH_PLACES.size()));
+    EXPECT_EQ(StoredDouble("Latitude"), latitudeBefore);
   }
 }
 

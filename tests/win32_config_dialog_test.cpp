@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/settings_store.h"
+#include "platform/system/system.h"
 #include "platform/win32/dialog_win32.h"
 #include "screensaver/app/startup_location.h"
 #include "screensaver/app/ui_language.h"
@@ -64,6 +65,7 @@ class Win32ConfigDialog : public testing::Test {
 
   void SetUp() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Quorvane");
+    RemoveUsersCopies();
     ASSERT_TRUE(EnsureSettingsKey());
     folder_ = std::filesystem::temp_directory_path() /
               ("velmora-config-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()));
@@ -88,6 +90,7 @@ class Win32ConfigDialog : public testing::Test {
 
   void TearDown() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Quorvane");
+    RemoveUsersCopies();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -109,6 +112,11 @@ class Win32ConfigDialog : public testing::Test {
     const int result = RunWin32Dialog(ConfigDialogTemplate(), ConfigDialogHandler());
     driver.join();
     return result;
+  }
+
+  static void RemoveUsersCopies() {
+    std::error_code ignored;
+    for (const char* name : {"town_en", "town_ru"}) std::filesystem::remove(UserCityFilePath(name), ignored);
   }
 
   std::filesystem::path folder_;
@@ -209,9 +217,51 @@ TEST_F(Win32ConfigDialog, RussianPlaceTypedInIsAddedAfterTheQuestion) {
   EXPECT_EQ(StoredInt32(CURRENT_CITY_RUSSIAN_SETTING), 3);
   EXPECT_EQ(StoredByte(PLACE_OTHER_SETTING), 1) << "the typed coordinates";
   EXPECT_NEAR(StoredDouble(LATITUDE_SETTING), 56.85, 1.0 / 3600);
-  std::ifstream file(russianPath_, std::ios::binary);
+  // The list that came with the installation is not written (a standard
+  // user could not, under Program Files); the place goes to the user's own
+  // copy in the roaming application data, which the settings name.
+  const std::string copy = UserCityFilePath("town_ru");
+  EXPECT_NE(copy.find("\\AppData\\Roaming\\Velmora 3D\\town_ru"), std::string::npos) << copy;
+  std::ifstream file(copy, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  EXPECT_NE(bytes.find(std::string("Тверь"_cp1251) + '\0'), std::string::npos) << "the place is in the city file";
+  EXPECT_NE(bytes.find(std::string("Тверь"_cp1251) + '\0'), std::string::npos) << "the place is in the user's copy";
+  std::ifstream shipped(russianPath_, std::ios::binary);
+  const std::string shippedBytes{std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(shippedBytes.find("Тверь"_cp1251), std::string::npos) << "the installed list is untouched";
+  char stored[400] = {};
+  ASSERT_TRUE(ReadSettingString(SETTINGS_SUBKEY, CITY_FILE_RUSSIAN_SETTING, stored, sizeof stored));
+  EXPECT_EQ(std::string(stored), copy);
+}
+
+// Minutes that are no number below 60 are refused on OK: a warning names the
+// field, the focus goes there, and nothing is stored; the dialog stays open.
+TEST_F(Win32ConfigDialog, MinutesThatAreNoNumberAreRefusedWithTheFocusOnThem) {
+  ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, 0));
+  const unsigned char typed = 1;  // Moscow's coordinates typed, which no time zone's city replaces
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, PLACE_OTHER_SETTING, &typed, sizeof typed));
+  const int result = RunDriven([](HWND dialog, DWORD dialogThread) {
+    const HWND minutes = GetDlgItem(dialog, kLatitudeMinutes);
+    TypeKeys(GetDlgItem(dialog, kLatitudeDegrees), L"-12");
+    TypeKeys(minutes, L"ab7x");
+    TypeKeys(GetDlgItem(dialog, kLatitudeSeconds), L"99.5");
+    PostMessageW(GetDlgItem(dialog, kCommandOk), BM_CLICK, 0, 0);
+    const HWND warning = WaitForDialogOfThread(dialogThread, dialog);
+    if (warning == nullptr) return false;
+    EXPECT_EQ(WindowText(warning), L"Velmora");
+    EXPECT_NE(StaticTexts(warning).find(L"Latitude, minutes: enter a number of at least 0 and less than 60."),
+              std::wstring::npos)
+        << "the warning names the field";
+    PostMessageW(GetDlgItem(warning, IDOK), BM_CLICK, 0, 0);
+    if (!WaitUntil([&] { return !IsWindow(warning); })) return false;
+    EXPECT_TRUE(WaitUntil([&] {
+      GUITHREADINFO focus = {sizeof focus};
+      return GetGUIThreadInfo(dialogThread, &focus) && focus.hwndFocus == minutes;
+    })) << "the focus is on the minutes";
+    EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open";
+    return false;
+  });
+  EXPECT_EQ(result, kCommandCancel);
+  EXPECT_EQ(StoredDouble(LATITUDE_SETTING), 55.75);
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ enum UiTextKey : int {
   UI_TEXT_LATITUDE_OUT_OF_RANGE = 40,
   UI_TEXT_NAME_TOO_LONG = 41,           // format with the longest length (%d)
   UI_TEXT_NAME_NOT_STORABLE = 42,
+  UI_TEXT_NOT_MINUTES_OR_SECONDS = 43,  // format with the field's name (%s)
+  UI_TEXT_MINUTES = 44,
+  UI_TEXT_SECONDS = 45,
+  UI_TEXT_PLACE_NEEDS_NAME = 46,
   UI_TEXT_ABOUT_TITLE = 50,
   UI_TEXT_ABOUT_MAKER = 51,
   UI_TEXT_ABOUT_BUTTON = 52,

@@ -145,6 +145,11 @@ void AddPlace(Dialog* dialog) {
   }
   std::string name;
   GetItemText(dialog, CITY_LIST_CONTROL, &name);
+  if (name.find_first_not_of(" \t") == std::string::npos) {
+    ShowMessage(dialog, UiTextString(UI_TEXT_PLACE_NEEDS_NAME), UI_TEXT_ADDITION_CAPTION, MessageIcon::Warning);
+    FocusControl(dialog, CITY_LIST_CONTROL);
+    return;
+  }
   // The file holds names in its own code page and the reader keeps no more
   // than CITY_NAME_MAX_BYTES of them; refusing keeps the name the user sees
   // identical to the one stored, where storing it would turn letters into '?'
@@ -163,6 +168,7 @@ void AddPlace(Dialog* dialog) {
                 MessageIcon::Warning);
     return;
   }
+  if (!CheckMinutesAndSeconds(dialog)) return;
   ReadObserverLocation(dialog);
   if (ShowMessage(dialog, AdditionQuestion(name), UI_TEXT_ADDITION_CAPTION, MessageIcon::Information,
                   MessageButtons::YesNo) != MessageAnswer::Yes) {
@@ -207,6 +213,7 @@ void DeletePlace(Dialog* dialog) {
 }
 
 void ConfirmLocation(Dialog* dialog) {
+  if (!CheckMinutesAndSeconds(dialog)) return;
   const ObserverLocation saved = configLocation;
   ReadObserverLocation(dialog);
   if (!CheckObserverLocationRange(dialog)) {

@@ -61,6 +61,25 @@ double ParseCoordinateText(std::string_view text) {
   return error == std::errc() ? value : 0.0;
 }
 
+// A number as the minutes and seconds take it: digits with at most one
+// decimal point or comma, blanks around them allowed, and below 60.
+bool IsMinutesOrSeconds(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  bool sawDigit = false;
+  bool sawSeparator = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      sawDigit = true;
+    } else if ((c == '.' || c == ',') && !sawSeparator) {
+      sawSeparator = true;
+    } else {
+      return false;
+    }
+  }
+  return sawDigit && text.size() <= FIELD_TEXT_LIMIT && ParseCoordinateText(text) < 60.0;
+}
+
 void SetField(Dialog* dialog, int controlId, int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
@@ -84,9 +103,9 @@ bool CaptionIs(const Dialog* dialog, int controlId, int key) {
   return caption.substr(0, FIELD_TEXT_LIMIT) == UiTextString(key);
 }
 
-void ShowWarning(Dialog* dialog, int key) {
+void ShowWarning(Dialog* dialog, const std::string& text) {
   MessageBoxRequest request;
-  request.text = UiTextString(key);
+  request.text = text;
   request.caption = "Velmora";
   request.icon = MessageIcon::Warning;
   ShowMessageBox(dialog, request);
@@ -197,13 +216,39 @@ void ToggleLongitudeHemisphere(Dialog* dialog) {
   ShowHemisphereCaptions(dialog, configLocation.latitude, configLocation.longitude);
 }
 
+bool CheckMinutesAndSeconds(Dialog* dialog) {
+  struct AnglePartField {
+    int controlId;
+    int angleKey;
+    int partKey;
+  };
+  constexpr AnglePartField FIELDS[] = {
+      {LATITUDE_MINUTES_FIELD, UI_TEXT_LATITUDE, UI_TEXT_MINUTES},
+      {LATITUDE_SECONDS_FIELD, UI_TEXT_LATITUDE, UI_TEXT_SECONDS},
+      {LONGITUDE_MINUTES_FIELD, UI_TEXT_LONGITUDE, UI_TEXT_MINUTES},
+      {LONGITUDE_SECONDS_FIELD, UI_TEXT_LONGITUDE, UI_TEXT_SECONDS},
+  };
+  for (const AnglePartField& field : FIELDS) {
+    std::string text;
+    GetItemText(dialog, field.controlId, &text);
+    if (IsMinutesOrSeconds(text)) continue;
+    const std::string fieldName = UiTextString(field.angleKey) + ", " + UiTextString(field.partKey);
+    char message[256];
+    std::snprintf(message, sizeof message, UiTextString(UI_TEXT_NOT_MINUTES_OR_SECONDS).c_str(), fieldName.c_str());
+    ShowWarning(dialog, message);
+    FocusControl(dialog, field.controlId);
+    return false;
+  }
+  return true;
+}
+
 bool CheckObserverLocationRange(Dialog* dialog) {
   if (std::fabs(configLocation.longitude) > 180.0) {
-    ShowWarning(dialog, UI_TEXT_LONGITUDE_OUT_OF_RANGE);
+    ShowWarning(dialog, UiTextString(UI_TEXT_LONGITUDE_OUT_OF_RANGE));
     return false;
   }
   if (std::fabs(configLocation.latitude) > 90.0) {
-    ShowWarning(dialog, UI_TEXT_LATITUDE_OUT_OF_RANGE);
+    ShowWarning(dialog, UiTextString(UI_TEXT_LATITUDE_OUT_OF_RANGE));
     return false;
   }
   return true;

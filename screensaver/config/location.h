@@ -51,6 +51,12 @@ void ShowHemisphereCaptions(Dialog* dialog, double latitude, double longitude);
 void ToggleLatitudeHemisphere(Dialog* dialog);
 void ToggleLongitudeHemisphere(Dialog* dialog);
 
+// Whether the minutes and seconds fields of both coordinates hold plain
+// numbers of at least 0 and less than 60 (a decimal point or comma allowed).
+// The first that does not is named in a warning ("Latitude, minutes: ...")
+// and gets the focus; nothing is read or saved.
+bool CheckMinutesAndSeconds(Dialog* dialog);
+
 // Whether configLocation is within ±90° latitude and ±180° longitude. When it
 // is not, a warning names the longitude first, else the latitude.
 bool CheckObserverLocationRange(Dialog* dialog);
