@@ -620,6 +620,58 @@ TEST_F(ConfigDialogTest, SwitchingTheLanguageRestoresThatLanguagesOwnCity) {
   EXPECT_EQ(Text(dialog, LATITUDE_HEMISPHERE_BUTTON), "Northern");
 }
 
+// The stored position of the chosen city names another place once the list
+// changed under it (an update, a place deleted elsewhere): the city is found
+// again by its name and its coordinates, and opening the dialog never moves
+// a location the user chose.
+TEST_F(ConfigDialogTest, AStoredPositionThatNamesAnotherPlaceFindsTheChosenCityAgain) {
+  struct Case {
+    const char* what;
+    std::vector<Place> listAfter;
+    bool nameStored;       // settings of earlier versions have none
+    const char* selected;  // "": none
+  };
+  const Place dacha = {"Dacha Zvenigorod", 55.73f, 36.86f};
+  const Place mudanjiang = {"Mudanjiang", 44.58f, 129.6f};
+  std::vector<Place> before = ENGLISH_PLACES;
+  before.push_back(dacha);
+  before.push_back(mudanjiang);
+  std::vector<Place> withoutDacha = ENGLISH_PLACES;
+  withoutDacha.push_back(mudanjiang);
+  std::vector<Place> moscowMoved = withoutDacha;
+  moscowMoved[0].latitude = 55.76f;
+  std::vector<Place> moscowGone(withoutDacha.begin() + 1, withoutDacha.end());
+  const Case cases[] = {
+      {"a place before it gone", withoutDacha, true, "Moscow"},
+      {"a place before it gone, no name stored", withoutDacha, false, "Moscow"},
+      {"moved in the new list", moscowMoved, true, ""},
+      {"gone from the list", moscowGone, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCityFile(englishPath_, before);
+    Dialog* dialog = Open();
+    const int moscow = FindListItemExact(dialog, CITY_LIST_CONTROL, "Moscow");
+    ASSERT_TRUE(PickListRow(dialog, CITY_LIST_CONTROL, moscow));
+    ASSERT_TRUE(ClickControl(dialog, kCommandOk));
+    // OK stored the location as the fields show it, to the second.
+    const double latitude = StoredDouble("Latitude"), longitude = StoredDouble("Longitude");
+    ASSERT_EQ(latitude, 55.75);
+    if (!c.nameStored) ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, CURRENT_CITY_NAME_ENGLISH_SETTING, "", 0));
+
+    WriteCityFile(englishPath_, c.listAfter);
+    Dialog* reopened = Open();
+    EXPECT_EQ(SelectedCity(reopened), c.selected);
+    EXPECT_EQ(StoredDouble("Latitude"), latitude);
+    EXPECT_EQ(StoredDouble("Longitude"), longitude);
+    EXPECT_EQ(Text(reopened, LATITUDE_DEGREES_FIELD), "55");
+    EXPECT_EQ(Text(reopened, LATITUDE_MINUTES_FIELD), "45");
+    if (c.selected[0] != '\0') {
+      EXPECT_EQ(StoredInt32(CURRENT_CITY_ENGLISH_SETTING), GetListSelection(reopened, CITY_LIST_CONTROL));
+    }
+  }
+}
+
 TEST_F(ConfigDialogTest, SwitchingTheLanguageKeepsATypedLocation) {
   StoreByte(PLACE_OTHER_SETTING, 1);
   StoreDouble("Latitude", 1.5);

@@ -33,6 +33,11 @@ inline constexpr char CITY_FILE_ENGLISH_SETTING[] = "places00";
 inline constexpr char CITY_FILE_RUSSIAN_SETTING[] = "places01";
 inline constexpr char CURRENT_CITY_ENGLISH_SETTING[] = "CityCurrent_en";
 inline constexpr char CURRENT_CITY_RUSSIAN_SETTING[] = "CityCurrent_ru";
+// The selected city's name beside its position: a position names another
+// place once the list changed under it (an update, a place added or deleted
+// in the other program), and the name finds the city again.
+inline constexpr char CURRENT_CITY_NAME_ENGLISH_SETTING[] = "CityName_en";
+inline constexpr char CURRENT_CITY_NAME_RUSSIAN_SETTING[] = "CityName_ru";
 
 struct CityRecord {
   std::string name;   // code-page bytes, no zero byte

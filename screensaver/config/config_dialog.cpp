@@ -85,12 +85,13 @@ void FollowLanguage(Dialog* dialog) {
 }
 
 // A stored value that is not a finite number would make nonsense of the
-// fields, so it leaves the location in memory as it is.
-void ReadStoredCoordinate(const char* setting, double* coordinate) {
+// fields, so it leaves the location in memory as it is. True when one was
+// taken.
+bool ReadStoredCoordinate(const char* setting, double* coordinate) {
   double stored = 0.0;
-  if (ReadSettingBytes(SETTINGS_SUBKEY, setting, &stored, sizeof stored) && std::isfinite(stored)) {
-    *coordinate = stored;
-  }
+  if (!ReadSettingBytes(SETTINGS_SUBKEY, setting, &stored, sizeof stored) || !std::isfinite(stored)) return false;
+  *coordinate = stored;
+  return true;
 }
 
 void InitConfigDialog(Dialog* dialog, void*) {
@@ -105,10 +106,11 @@ void InitConfigDialog(Dialog* dialog, void*) {
   FollowLanguage(dialog);
   LoadUiTexts();
   ApplyConfigDialogTexts(dialog, configLocation.latitude, configLocation.longitude);
-  ReadStoredCoordinate(LATITUDE_SETTING, &configLocation.latitude);
-  ReadStoredCoordinate(LONGITUDE_SETTING, &configLocation.longitude);
+  // A stored location is the user's: opening the dialog only shows it.
+  const bool latitudeStored = ReadStoredCoordinate(LATITUDE_SETTING, &configLocation.latitude);
+  const bool longitudeStored = ReadStoredCoordinate(LONGITUDE_SETTING, &configLocation.longitude);
   ShowObserverLocation(dialog);
-  FillCityListBox(dialog);
+  FillCityListBox(dialog, latitudeStored && longitudeStored);
   for (const DisplaySwitch& displaySwitch : DISPLAY_SWITCHES) {
     unsigned char value = 1;
     ReadSettingBytes(SETTINGS_SUBKEY, displaySwitch.setting, &value, sizeof value);
@@ -122,7 +124,7 @@ void ChangeLanguage(Dialog* dialog) {
   FollowLanguage(dialog);
   ApplyConfigDialogTexts(dialog, configLocation.latitude, configLocation.longitude);
   WriteSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, position);
-  FillCityListBox(dialog);
+  FillCityListBox(dialog, false);
 }
 
 std::string AdditionQuestion(const std::string& name) {

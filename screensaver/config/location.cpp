@@ -152,6 +152,58 @@ int32_t* CurrentCityIndexOfLanguage() {
   return EnglishUiTexts() ? &currentCityIndex.english : &currentCityIndex.russian;
 }
 
+const char* CurrentCityNameSetting() {
+  return EnglishUiTexts() ? CURRENT_CITY_NAME_ENGLISH_SETTING : CURRENT_CITY_NAME_RUSSIAN_SETTING;
+}
+
+// List positions are positions in the control's sorted order, so a city is
+// found by asking where its name sits; equal names all map to the first.
+// The index in cityList of the city at that position, -1 for none.
+int CityAtListPosition(const Dialog* dialog, int position) {
+  if (position < 0) return -1;
+  for (int i = 0; i < cityList.count; ++i) {
+    if (FindListItemExact(dialog, CITY_LIST_CONTROL, cityList.entries[i].name) == position) return i;
+  }
+  return -1;
+}
+
+void StoreCurrentCity(int position, const CityRecord& city) {
+  int32_t* current = CurrentCityIndexOfLanguage();
+  *current = position;
+  WriteSettingInt32(SETTINGS_SUBKEY, EnglishUiTexts() ? CURRENT_CITY_ENGLISH_SETTING : CURRENT_CITY_RUSSIAN_SETTING,
+                    *current);
+  WriteSettingBytes(SETTINGS_SUBKEY, CurrentCityNameSetting(), city.name.data(), city.name.size());
+}
+
+// Whether the city is the stored one: of the stored name (when one is stored;
+// settings of earlier versions have none), and with `keepLocation` at
+// configLocation as the fields show it, to the second: OK stores what the
+// fields show.
+bool IsStoredCity(const CityRecord& city, const std::string& storedName, bool keepLocation) {
+  if (!storedName.empty() && !EqualIgnoringCase(CityFileCodePage(), city.name, storedName)) return false;
+  return !keepLocation || (std::fabs(city.latitude - configLocation.latitude) <= ONE_SECOND &&
+                           std::fabs(city.longitude - configLocation.longitude) <= ONE_SECOND);
+}
+
+// The list position of the stored city: the stored position when its place
+// is the stored one, else the first place that is, -1 when none is. Of places
+// of one name only the first can be selected.
+int StoredCityPosition(const Dialog* dialog, int storedPosition, bool keepLocation) {
+  char name[CITY_NAME_MAX_BYTES + 1] = {};
+  ReadSettingBytes(SETTINGS_SUBKEY, CurrentCityNameSetting(), name, CITY_NAME_MAX_BYTES);
+  const std::string storedName = name;
+  const int atStoredPosition = CityAtListPosition(dialog, storedPosition);
+  if (atStoredPosition >= 0 && IsStoredCity(cityList.entries[atStoredPosition], storedName, keepLocation)) {
+    return storedPosition;
+  }
+  for (int i = 0; i < cityList.count; ++i) {
+    if (!IsStoredCity(cityList.entries[i], storedName, keepLocation)) continue;
+    const int position = FindListItemExact(dialog, CITY_LIST_CONTROL, cityList.entries[i].name);
+    if (CityAtListPosition(dialog, position) == i) return position;
+  }
+  return -1;
+}
+
 }  // namespace
 
 AngleParts SplitDegrees(double angle) {
@@ -254,36 +306,42 @@ bool CheckObserverLocationRange(Dialog* dialog) {
   return true;
 }
 
-// List positions are positions in the control's sorted order, so a city is
-// found by asking where its name sits; equal names all map to the first.
 void SelectCityByListIndex(Dialog* dialog, int position) {
-  if (position < 0) return;
-  for (int i = 0; i < cityList.count; ++i) {
-    const CityRecord& city = cityList.entries[i];
-    if (FindListItemExact(dialog, CITY_LIST_CONTROL, city.name) != position) continue;
-    int32_t* current = CurrentCityIndexOfLanguage();
-    *current = position;
-    WriteSettingInt32(SETTINGS_SUBKEY, EnglishUiTexts() ? CURRENT_CITY_ENGLISH_SETTING : CURRENT_CITY_RUSSIAN_SETTING,
-                      *current);
-    configLocation.latitude = city.latitude;
-    configLocation.longitude = city.longitude;
-    ShowObserverLocation(dialog);
-    return;
-  }
+  const int index = CityAtListPosition(dialog, position);
+  if (index < 0) return;
+  const CityRecord& city = cityList.entries[index];
+  StoreCurrentCity(position, city);
+  configLocation.latitude = city.latitude;
+  configLocation.longitude = city.longitude;
+  ShowObserverLocation(dialog);
 }
 
-void FillCityListBox(Dialog* dialog) {
+void FillCityListBox(Dialog* dialog, bool keepLocation) {
   LoadCityList();
   ResetList(dialog, CITY_LIST_CONTROL);
   for (int i = 0; i < cityList.count; ++i) AddListItem(dialog, CITY_LIST_CONTROL, cityList.entries[i].name);
   int32_t* current = CurrentCityIndexOfLanguage();
+  const bool cityChosen = *current != -1;
   if (*current == -1) *current = FindTimeZoneCity(dialog);
   if (*current == -1) *current = 0;
   unsigned char placeOther = 0;
   ReadSettingBytes(SETTINGS_SUBKEY, PLACE_OTHER_SETTING, &placeOther, sizeof placeOther);
   if (placeOther != 0) return;
-  const int position = *current;
-  SelectCityByListIndex(dialog, position);
+  // Until the user chose a city, the location is no choice of the user's.
+  if (!cityChosen) {
+    SelectCityByListIndex(dialog, *current);
+    SelectListItem(dialog, CITY_LIST_CONTROL, *current);
+    return;
+  }
+  const int position = StoredCityPosition(dialog, *current, keepLocation);
+  if (position < 0) return;
+  // A kept location stays as the user left it, which OK stored to the whole
+  // second shown rather than as the city's own coordinates.
+  if (keepLocation) {
+    StoreCurrentCity(position, cityList.entries[CityAtListPosition(dialog, position)]);
+  } else {
+    SelectCityByListIndex(dialog, position);
+  }
   SelectListItem(dialog, CITY_LIST_CONTROL, position);
 }
 

@@ -62,14 +62,19 @@ bool CheckMinutesAndSeconds(Dialog* dialog);
 bool CheckObserverLocationRange(Dialog* dialog);
 
 // Makes the city at that position of the sorted city list the current one:
-// stores the position for the current language, moves configLocation there
-// and shows it. A position that maps to no city changes nothing.
+// stores the position and the name for the current language, moves
+// configLocation there and shows it. A position that maps to no city changes
+// nothing.
 void SelectCityByListIndex(Dialog* dialog, int position);
 
 // Reloads the current language's cities into the list and, unless the user
 // typed the location, selects the language's current city (by default the
-// time zone's, else the first).
-void FillCityListBox(Dialog* dialog);
+// time zone's, else the first). A stored position whose place no longer bears
+// the stored name is looked for by that name. With `keepLocation` (the dialog
+// opens on a stored location) a chosen city is selected only at
+// configLocation itself, so that opening never moves a location the user
+// set; when none is there, nothing is selected.
+void FillCityListBox(Dialog* dialog, bool keepLocation);
 
 // The list position of the time zone's city for the current language, -1
 // when the zone has none or the list lacks it.
