@@ -7,18 +7,12 @@
 # has ten files, and setup offers no background (PayloadCarriesFile).
 velmora_payload_program(velmora Velmora.scr)
 
-# The read-me and licence texts as Windows users read them: line ends CR LF,
-# and a byte-order mark, without which older Notepads take UTF-8 for the ANSI
-# code page and garble the Russian text.
+# The read-me and licence texts as Windows users read them: their Windows
+# sections, with CR LF line ends and a byte-order mark (system_text.cmake).
 set(payload_texts)
 foreach(name readme.txt readme_ru.txt license.txt)
-  add_custom_command(OUTPUT ${payload_dir}/${name}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/data/${name} -DOUTPUT=${payload_dir}/${name}
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_text.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/data/${name} ${CMAKE_CURRENT_SOURCE_DIR}/windows_text.cmake
-    COMMENT "Making ${name} a Windows text for the installer's payload"
-    VERBATIM)
-  list(APPEND payload_texts ${payload_dir}/${name})
+  velmora_payload_text(${name} WINDOWS)
+  list(APPEND payload_texts ${payload_text})
 endforeach()
 
 set(payload_files ${payload_dir}/Velmora.scr ${payload_data_files} ${payload_texts})

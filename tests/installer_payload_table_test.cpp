@@ -84,15 +84,36 @@ TEST(InstallerPayloadTest, ProgramsAreStrippedElfExecutables) {
   }
 }
 
-// The texts are installed as Linux users read them: the UTF-8 sources in
-// data/ byte for byte, lines ending in a line feed alone.
-TEST(InstallerPayloadTest, TextsAreTheirUtf8Sources) {
+// The texts are installed as Linux users read them: UTF-8, lines ending in a
+// line feed alone; the licence is its source byte for byte, and each read-me
+// the shared text of its template with the Linux sections only.
+TEST(InstallerPayloadTest, TextsAreTheLinuxTextsOfTheirSources) {
   for (const int index : {7, 8, 9}) {
+    SCOPED_TRACE(PAYLOAD_NAMES[index]);
     const std::string_view payload = PayloadText(index);
-    EXPECT_EQ(payload, DataFile(PAYLOAD_NAMES[index]));
-    EXPECT_EQ(payload.find('\r'), std::string_view::npos) << PAYLOAD_NAMES[index];
+    EXPECT_EQ(payload.find('\r'), std::string_view::npos);
+    EXPECT_EQ(payload.find('@'), std::string_view::npos) << "a section marker is left";
   }
-  EXPECT_NE(PayloadText(8).find("Velmora — астроном"), std::string_view::npos) << "the Russian read-me in UTF-8";
+  EXPECT_EQ(PayloadText(9), DataFile("license.txt"));
+  struct Case {
+    int index;
+    std::vector<std::string> holds;
+  };
+  const Case readMes[] = {
+      {7, {"for Linux desktops", "~/.local/bin/Velmora.scr", "Using it with xscreensaver", "SIGTERM",
+           "Uninstalling it", "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop",
+           "GeoNames"}},
+      {8, {"Velmora — астроном", "рабочего стола Linux", "~/.local/bin/Velmora.scr", "Удаление",
+           "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop", "GeoNames"}},
+  };
+  for (const Case& c : readMes) {
+    SCOPED_TRACE(PAYLOAD_NAMES[c.index]);
+    const std::string_view payload = PayloadText(c.index);
+    for (const std::string& text : c.holds) EXPECT_NE(payload.find(text), std::string_view::npos) << text;
+    for (const char* windows : {"HKEY_CURRENT_USER", "System32", "setup_velmora.exe", "Velmora.scr /c"}) {
+      EXPECT_EQ(payload.find(windows), std::string_view::npos) << windows;
+    }
+  }
 }
 
 }  // namespace

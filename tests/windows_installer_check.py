@@ -25,7 +25,6 @@ WINE = os.environ.get("VELMORA_WINE", "/usr/lib/wine/wine64")
 WINESERVER = "/usr/lib/wine/wineserver"
 SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR, DRIVER = sys.argv[1:6]
 DATA_FILES = ["town_en", "town_ru"]
-TEXT_FILES = ["readme.txt", "readme_ru.txt", "license.txt"]
 # name, width, height
 TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128)]
 SETTINGS_KEY = r"HKCU\SOFTWARE\Quorvane\Velmora\Setting"
@@ -96,6 +95,26 @@ def windows_text(name):
     return b"\xef\xbb\xbf" + read(os.path.join(SOURCE_DIR, "data", name)).replace(b"\n", b"\r\n")
 
 
+# What each read-me tells a Windows user, and what of Linux it must not.
+READ_ME_HOLDS = {
+    "readme.txt": ["for Windows", "Velmora.scr /c", "HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora",
+                   "Uninstalling it", "setup_velmora.exe --uninstall", "GeoNames"],
+    "readme_ru.txt": ["для Windows", "Velmora.scr /c", "HKEY_CURRENT_USER\\SOFTWARE\\Quorvane\\Velmora",
+                      "Удаление", "setup_velmora.exe --uninstall", "GeoNames"],
+}
+LINUX_ONLY = ["~/", ".local", "xscreensaver", "SIGTERM", "--root", "--config", "systemctl", "Linux", "@"]
+
+
+def check_windows_read_me(test, name, data):
+    test.assertTrue(data.startswith(b"\xef\xbb\xbf"), name)
+    test.assertNotIn(b"\n", data.replace(b"\r\n", b""), name + ": a line end without CR")
+    text = data[3:].decode("utf-8")
+    for held in READ_ME_HOLDS[name]:
+        test.assertIn(held, text, name)
+    for linux in LINUX_ONLY:
+        test.assertNotIn(linux, text, name)
+
+
 class InstallerUnderWine(unittest.TestCase):
     def setUp(self):
         self.prefix = Prefix()
@@ -123,8 +142,9 @@ class InstallerUnderWine(unittest.TestCase):
         folder = self.prefix.unix_path(r"C:\Program Files\Velmora 3D")
         for name in DATA_FILES:
             self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(SOURCE_DIR, "data", name)), name)
-        for name in TEXT_FILES:
-            self.assertEqual(read(os.path.join(folder, name)), windows_text(name), name)
+        self.assertEqual(read(os.path.join(folder, "license.txt")), windows_text("license.txt"))
+        for name in READ_ME_HOLDS:
+            check_windows_read_me(self, name, read(os.path.join(folder, name)))
         for name, width, height in TEXTURES:
             bmp = read(os.path.join(folder, name + ".bmp"))
             stride = (3 * width + 3) // 4 * 4

@@ -1,0 +1,40 @@
+# Makes the text a system installs from its source (UTF-8, LF line ends):
+# the lines between "@LINUX@" or "@WINDOWS@" and "@END@" (each marker a line
+# of its own) are kept for that system only, every other line for both. For
+# Windows the text gets CR LF line ends and a UTF-8 byte-order mark, without
+# which older Notepads take UTF-8 for the ANSI code page and garble the
+# Russian text.
+#   cmake -DINPUT=readme.txt.in -DOUTPUT=readme.txt -DSYSTEM=LINUX|WINDOWS -P system_text.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ ${INPUT} text)
+if(SYSTEM STREQUAL "LINUX")
+  set(other_system WINDOWS)
+elseif(SYSTEM STREQUAL "WINDOWS")
+  set(other_system LINUX)
+else()
+  message(FATAL_ERROR "system_text.cmake: SYSTEM is LINUX or WINDOWS, not '${SYSTEM}'")
+endif()
+string(LENGTH "@END@\n" end_marker_length)
+while(TRUE)
+  string(FIND "${text}" "@${other_system}@\n" begin)
+  if(begin EQUAL -1)
+    break()
+  endif()
+  string(SUBSTRING "${text}" ${begin} -1 rest)
+  string(FIND "${rest}" "@END@\n" length)
+  if(length EQUAL -1)
+    message(FATAL_ERROR "system_text.cmake: ${INPUT} has @${other_system}@ without @END@")
+  endif()
+  math(EXPR after "${begin} + ${length} + ${end_marker_length}")
+  string(SUBSTRING "${text}" 0 ${begin} head)
+  string(SUBSTRING "${text}" ${after} -1 tail)
+  set(text "${head}${tail}")
+endwhile()
+string(REPLACE "@${SYSTEM}@\n" "" text "${text}")
+string(REPLACE "@END@\n" "" text "${text}")
+if(SYSTEM STREQUAL "WINDOWS")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  string(ASCII 239 187 191 byte_order_mark)
+  set(text "${byte_order_mark}${text}")
+endif()
+file(WRITE ${OUTPUT} "${text}")
