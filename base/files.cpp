@@ -256,12 +256,23 @@ FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* 
 
 bool MakeFolderChain(const std::string& folder, mode_t mode) {
   struct stat status;
-  if (folder.empty()) return false;
+  if (folder.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  int firstFailure = 0;
+  const auto make = [&](const std::string& path) {
+    if (mkdir(path.c_str(), mode) == 0) return;
+    const int failure = errno;
+    if (firstFailure == 0 && !(stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) firstFailure = failure;
+  };
   if (stat(folder.c_str(), &status) != 0) {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-      mkdir(folder.substr(0, slash).c_str(), mode);
+      make(folder.substr(0, slash));
     }
-    mkdir(folder.c_str(), mode);
+    make(folder);
   }
-  return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
+  errno = firstFailure != 0 && firstFailure != EEXIST ? firstFailure : ENOTDIR;
+  return false;
 }

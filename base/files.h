@@ -91,5 +91,8 @@ FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* 
 
 // Makes the folder and each of its missing parents, from the outermost in,
 // with `mode` less the umask. A parent that cannot be made is passed over:
-// only whether `folder` is a folder afterwards decides the result.
+// only whether `folder` is a folder afterwards decides the result. When it is
+// not, errno tells why: the failure of the outermost folder that could not be
+// made (a parent that fails usually makes every folder below it fail only for
+// lacking it), ENOTDIR when a file has the folder's name.
 bool MakeFolderChain(const std::string& folder, mode_t mode);

@@ -7,8 +7,12 @@
 #include "base/files.h"
 #include "platform/system/system.h"
 
-bool AbsoluteInstallFolder(const std::string& typed, std::string* folder) {
+bool AbsoluteInstallFolder(const std::string& typed, std::string* folder, FolderNameFault* fault) {
+  FolderNameFault unused;
+  if (fault == nullptr) fault = &unused;
+  *fault = FolderNameFault::Empty;
   if (typed.empty()) return false;
+  *fault = FolderNameFault::NoStartingFolder;
   std::string absolute;
   if (typed[0] == '/') {
     absolute = typed;

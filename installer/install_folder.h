@@ -7,14 +7,21 @@
 #include <string>
 #include <vector>
 
+// Why a typed folder names no folder to install into.
+enum class FolderNameFault {
+  Empty,
+  ForbiddenCharacter,  // Windows: a character that no folder name may hold
+  NoStartingFolder,    // the home folder or current directory it starts from is unknown
+};
+
 // Linux: "~" and "~/..." from the home folder, any other relative path from
 // the current directory, an absolute one as it stands; the result ends in '/'.
 // Windows: the full path as the system makes it (from the current directory
 // or the current drive), ending in a backslash; a path with a character that
-// Windows names cannot hold is refused. False for an empty folder, or when
-// the home folder or the current directory that the typed one needs cannot be
-// found.
-bool AbsoluteInstallFolder(const std::string& typed, std::string* folder);
+// Windows names cannot hold is refused. False, with the reason in *fault when
+// one is asked for, for an empty folder, a refused one, or when the home
+// folder or the current directory that the typed one needs cannot be found.
+bool AbsoluteInstallFolder(const std::string& typed, std::string* folder, FolderNameFault* fault = nullptr);
 
 // The folder where the system looks for programs, without a trailing
 // separator: ~/.local/bin (made when missing) on Linux, the system folder on

@@ -26,9 +26,15 @@ bool HoldsForbiddenCharacter(const std::wstring& path) {
 // "foo" is made absolute from the current directory, "\foo" from the current
 // drive, "D:foo" from that drive's current directory, as every Windows
 // program reads a typed path.
-bool AbsoluteInstallFolder(const std::string& typed, std::string* folder) {
+bool AbsoluteInstallFolder(const std::string& typed, std::string* folder, FolderNameFault* fault) {
+  FolderNameFault unused;
+  if (fault == nullptr) fault = &unused;
+  *fault = FolderNameFault::Empty;
+  if (typed.empty()) return false;
+  *fault = FolderNameFault::ForbiddenCharacter;
   std::wstring wide;
-  if (typed.empty() || !WideFromUtf8(typed, &wide) || wide.find(L'\0') != std::wstring::npos) return false;
+  if (!WideFromUtf8(typed, &wide) || wide.find(L'\0') != std::wstring::npos) return false;
+  *fault = FolderNameFault::NoStartingFolder;
   std::wstring absolute(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(absolute.size()), absolute.data(), nullptr);
@@ -39,6 +45,7 @@ bool AbsoluteInstallFolder(const std::string& typed, std::string* folder) {
     }
     absolute.resize(length);
   }
+  *fault = FolderNameFault::ForbiddenCharacter;
   std::string result;
   if (HoldsForbiddenCharacter(absolute) || !Utf8FromWide(absolute, &result)) return false;
   EndWithBackslash(&result);

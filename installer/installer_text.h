@@ -31,6 +31,19 @@ enum InstallerTextKey : int {
   INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER = 26,  // a folder whose path systemd cannot start a program from
   INSTALLER_TEXT_CANNOT_HAND_OVER = 27,     // followed by a space and where the system's setting is
   INSTALLER_TEXT_WALLPAPER_UNIT_MASKED = 28,  // followed by a space and the masked unit's name
+  INSTALLER_TEXT_CANNOT_MAKE_FOLDER = 29,   // followed by a space, the folder, a new line and the reason
+  INSTALLER_TEXT_NO_FOLDER_NAME = 30,       // followed by a space, the name typed, a new line and the reason
+  INSTALLER_TEXT_FORBIDDEN_CHARACTERS = 31,  // the reasons, each a sentence of its own
+  INSTALLER_TEXT_NO_STARTING_FOLDER = 32,
+  INSTALLER_TEXT_NO_PERMISSION = 33,
+  INSTALLER_TEXT_FILE_IN_THE_WAY = 34,
+  INSTALLER_TEXT_PATH_MISSING = 35,
+  INSTALLER_TEXT_READ_ONLY_DISK = 36,
+  INSTALLER_TEXT_DISK_FULL = 37,
+  INSTALLER_TEXT_NAME_TOO_LONG = 38,
+  INSTALLER_TEXT_NAME_REFUSED = 39,
+  INSTALLER_TEXT_SYSTEM_ERROR = 40,         // followed by a space and the error's number
+  INSTALLER_TEXT_CANNOT_WRITE_SETTINGS = 41,  // followed by a space and where the settings are
 };
 
 inline constexpr int INSTALLER_TEXT_KEY_COUNT = 100;

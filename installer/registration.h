@@ -3,6 +3,8 @@
 // panel switched on.
 #pragma once
 
+#include <string>
+
 #include "installer/installer_state.h"
 
 // Creates the settings key and its subkey "Setting", then writes, in this
@@ -13,3 +15,10 @@
 // False, with nothing written, when the key cannot be created; the results of
 // the single writes are not looked at.
 bool WriteInstallerSettings(const InstallerState& state);
+
+// The installation the settings name, for setup run again to offer rather
+// than a second one beside it: the folder of the large Earth texture
+// ("textures00"), without its trailing separator, and the "Language". False,
+// with nothing changed, unless that folder still holds every file an
+// installation puts there for the settings to name.
+bool FindInstallation(std::string* folder, InstallerLanguage* language);

@@ -6,14 +6,12 @@
 #include "base/codepage.h"
 #include "common/crt_locale.h"
 #include "installer/extract.h"
-#include "installer/install_folder.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"
 #include "installer/wallpaper_units.h"
 #include "installer/wizard.h"
 #include "platform/dialogs/dialog_memory.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
@@ -21,11 +19,14 @@ namespace {
 // desktop's timer would.
 constexpr int WORKER_WAIT_MILLISECONDS = 100;
 
-void PrintText(const std::string& text) {
+// A text of the installer's, whose messages break lines with "\n\r", as a
+// terminal or a log file takes it.
+void PrintText(FILE* stream, const std::string& text) {
   std::string utf8;
   CodePageToUtf8(WINDOWS_1251, text, &utf8);
-  std::printf("%s\n", utf8.c_str());
-  std::fflush(stdout);
+  for (size_t at; (at = utf8.find("\n\r")) != std::string::npos;) utf8.erase(at + 1, 1);
+  std::fprintf(stream, "%s\n", utf8.c_str());
+  std::fflush(stream);
 }
 
 // Prints what the dialog showed since the last call: each new progress text,
@@ -36,7 +37,7 @@ void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
   for (; *seen < calls.size(); ++*seen) {
     const DialogCall& call = calls[*seen];
     if ((call.function == "SetItemText" && call.controlId == PROGRESS_TEXT) || call.function == "ShowMessageBox") {
-      PrintText(call.text);
+      PrintText(stdout, call.text);
     } else if (copying && call.function == "SetProgressPosition" && call.controlId == PROGRESS_BAR && call.number > 0) {
       std::printf("  %d%%\n", call.number);
     }
@@ -46,28 +47,17 @@ void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
 }  // namespace
 
 bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language, bool useAsWallpaper) {
-  std::string folder;
-  if (!AbsoluteInstallFolder(typedFolder, &folder)) {
-    std::fprintf(stderr,
-                 "setup_velmora: \"%s\" is no folder to install into: its name holds characters that folder names "
-                 "cannot have, or the home or current folder it starts from is unknown\n",
-                 typedFolder.c_str());
-    return false;
-  }
-  if (folder.size() - 1 > MAX_TYPED_FOLDER_LENGTH) {
-    std::fprintf(stderr, "setup_velmora: the folder path is longer than %zu characters\n", MAX_TYPED_FOLDER_LENGTH);
-    return false;
-  }
+  BuildInstallerTextTable();
+  SelectInstallerTextLanguage(language);
+  SetCrtLocale(language == INSTALLER_RUSSIAN ? "Russian" : "English");
   if (useAsWallpaper && !PayloadCarriesFile(WALLPAPER_PROGRAM_NAME)) {
     std::fprintf(stderr, "setup_velmora: this installer carries no %s; --wallpaper is for the Linux installer\n",
                  WALLPAPER_PROGRAM_NAME);
     return false;
   }
-  if (useAsWallpaper && !SystemdTakesProgramPath(folder + WALLPAPER_PROGRAM_NAME)) {
-    std::fprintf(stderr,
-                 "setup_velmora: systemd cannot start a program in \"%s\": its path holds quotes, backslashes, "
-                 "control characters or bytes that are not UTF-8; choose another folder for --wallpaper\n",
-                 folder.c_str());
+  std::string folder, refusal;
+  if (!TakeInstallFolder(typedFolder, useAsWallpaper, &folder, &refusal)) {
+    PrintText(stderr, refusal);
     return false;
   }
   InstallerRun run;
@@ -75,9 +65,6 @@ bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage lang
   run.state.openScreenSaverSettings = false;
   run.state.installFolder = folder;
   run.state.useAsWallpaper = useAsWallpaper;
-  BuildInstallerTextTable();
-  SelectInstallerTextLanguage(language);
-  SetCrtLocale(language == INSTALLER_RUSSIAN ? "Russian" : "English");
 
   MemoryDialogScript script;
   Dialog* dialog = OpenMemoryDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run), &script);
@@ -94,11 +81,8 @@ bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage lang
       RunDialogThreadCalls(dialog);
       continue;
     }
-    if (FireTimer(dialog, TIMER_PROGRESS_RUNS_ROUND)) continue;
-    // No step is pending: the settings could not be written, and the dialog
-    // waits for the user to cancel.
-    std::fprintf(stderr, "setup_velmora: cannot write the settings to %s\n", RegistryLocationText().c_str());
-    PressEscape(dialog);
+    // What is left runs while the worker converts: the bar's round.
+    if (!FireTimer(dialog, TIMER_PROGRESS_RUNS_ROUND)) break;
   }
   PrintNews(dialog, false, &seen);
   CloseMemoryDialog(dialog);

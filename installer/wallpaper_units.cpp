@@ -149,3 +149,11 @@ WallpaperUnitsResult WriteWallpaperUnits(const std::string& programPath, std::st
   }
   return WallpaperUnitsResult::Written;
 }
+
+bool WallpaperTimerEnabled() {
+  const std::string folder = UserUnitFolder();
+  if (folder.empty()) return false;
+  const std::string timer = folder + "/" + WALLPAPER_TIMER_NAME;
+  return !IsMaskedUnit(timer) && IsReadableFile(timer) &&
+         IsReadableFile(folder + "/" + WALLPAPER_TIMER_WANTS_FOLDER + "/" + WALLPAPER_TIMER_NAME);
+}

@@ -35,3 +35,8 @@ enum class WallpaperUnitsResult {
 // reason is on stderr and the name of the unit that was not written (within
 // the unit folder) in *failedName; what was written before stays.
 WallpaperUnitsResult WriteWallpaperUnits(const std::string& programPath, std::string* failedName);
+
+// Whether the user's own timer is there and enabled, as WriteWallpaperUnits
+// leaves it: its unit in UserUnitFolder(), not masked, and linked from
+// timers.target.wants/.
+bool WallpaperTimerEnabled();

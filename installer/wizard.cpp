@@ -1,9 +1,12 @@
 #include "installer/wizard.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/codepage.h"
 #include "common/crt_locale.h"
+#include "installer/desktop_entry.h"
 #include "installer/extract.h"
 #include "installer/handover.h"
 #include "installer/installer_templates.h"
@@ -13,6 +16,7 @@
 #include "installer/registration.h"
 #include "installer/texture_convert.h"
 #include "installer/wallpaper_units.h"
+#include "platform/registry/registry.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -60,6 +64,53 @@ MessageAnswer ShowInstallerMessage(Dialog* dialog, int key, MessageIcon icon,
 
 void SetItemInstallerText(Dialog* dialog, int controlId, int key) { SetItemText(dialog, controlId, GetInstallerText(key)); }
 
+// A path in a message, which is in the installer's code page; a character
+// that it lacks shows as '?'.
+std::string MessagePath(const std::string& path) {
+  std::string text;
+  Utf8ToCodePage(WINDOWS_1251, path, &text);
+  return text;
+}
+
+// The reason a folder could not be made, from the errno of its creation.
+int FolderFailureTextKey(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return INSTALLER_TEXT_NO_PERMISSION;
+    case ENOTDIR:
+    case EEXIST:
+      return INSTALLER_TEXT_FILE_IN_THE_WAY;
+    case ENOENT:
+      return INSTALLER_TEXT_PATH_MISSING;
+    case EROFS:
+      return INSTALLER_TEXT_READ_ONLY_DISK;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return INSTALLER_TEXT_DISK_FULL;
+    case ENAMETOOLONG:
+      return INSTALLER_TEXT_NAME_TOO_LONG;
+    case EINVAL:
+      return INSTALLER_TEXT_NAME_REFUSED;
+    default:
+      return INSTALLER_TEXT_SYSTEM_ERROR;
+  }
+}
+
+std::string FolderFailureReason(int error) {
+  const int key = FolderFailureTextKey(error);
+  std::string reason = GetInstallerText(key);
+  if (key == INSTALLER_TEXT_SYSTEM_ERROR) reason += " " + std::to_string(error) + ".";
+  return reason;
+}
+
+std::string FolderNameFaultReason(FolderNameFault fault) {
+  return GetInstallerText(fault == FolderNameFault::ForbiddenCharacter ? INSTALLER_TEXT_FORBIDDEN_CHARACTERS
+                                                                       : INSTALLER_TEXT_NO_STARTING_FOLDER);
+}
+
 // ---------------------------------------------------------------- main dialog
 
 void ApplyLanguage(Dialog* dialog, InstallerRun* run) {
@@ -88,14 +139,23 @@ void InitMainDialog(Dialog* dialog, void* context) {
   AddListItem(dialog, MAIN_LANGUAGE_LIST, "English");
   AddListItem(dialog, MAIN_LANGUAGE_LIST, "Russian");
   const unsigned localeId = GetThreadLocaleId();
-  SelectListItem(dialog, MAIN_LANGUAGE_LIST, PrefersRussian(localeId) ? LANGUAGE_ROW_RUSSIAN : LANGUAGE_ROW_ENGLISH);
+  // Setup run again offers what is installed, so that it renews that
+  // installation instead of making a second one that the settings, the
+  // screen saver and the background's units do not all use.
+  std::string folder = DefaultInstallFolder();
+  InstallerLanguage installedLanguage = INSTALLER_ENGLISH;
+  const bool installed = FindInstallation(&folder, &installedLanguage);
+  const bool russian = installed ? installedLanguage == INSTALLER_RUSSIAN : PrefersRussian(localeId);
+  SelectListItem(dialog, MAIN_LANGUAGE_LIST, russian ? LANGUAGE_ROW_RUSSIAN : LANGUAGE_ROW_ENGLISH);
   SetCrtLocale("English");
   SetCrtLocale(CrtLocaleNameForLocaleId(localeId));
   ApplyLanguage(dialog, run);
-  SetItemText(dialog, MAIN_FOLDER_FIELD, DefaultInstallFolder());
-  SetCheck(dialog, MAIN_WALLPAPER_CHECK, run->state.useAsWallpaper);
+  SetItemText(dialog, MAIN_FOLDER_FIELD, folder);
   // Only an installer that carries the background's program offers it.
-  ShowControl(dialog, MAIN_WALLPAPER_CHECK, PayloadCarriesFile(WALLPAPER_PROGRAM_NAME));
+  const bool offersWallpaper = PayloadCarriesFile(WALLPAPER_PROGRAM_NAME);
+  run->state.useAsWallpaper = offersWallpaper && installed && WallpaperTimerEnabled();
+  SetCheck(dialog, MAIN_WALLPAPER_CHECK, run->state.useAsWallpaper);
+  ShowControl(dialog, MAIN_WALLPAPER_CHECK, offersWallpaper);
 }
 
 // The two lines of the Russian welcome start higher, so that both stay
@@ -117,21 +177,13 @@ void PaintMainDialog(Dialog* dialog, void* context, DialogPaint* paint) {
 }
 
 void Install(Dialog* dialog, InstallerRun* run) {
-  std::string typed, folder;
+  std::string typed, folder, refusal;
   GetItemText(dialog, MAIN_FOLDER_FIELD, &typed);
-  // Refused here, where the user can still change it, rather than failing
-  // after the settings were written.
-  if (!AbsoluteInstallFolder(typed, &folder)) {
-    ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_MISSING, MessageIcon::Warning);
-    return;
-  }
-  if (folder.size() - 1 > MAX_TYPED_FOLDER_LENGTH) {
-    ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_TOO_LONG, MessageIcon::Warning);
-    return;
-  }
   const bool useAsWallpaper = IsChecked(dialog, MAIN_WALLPAPER_CHECK);
-  if (useAsWallpaper && !SystemdTakesProgramPath(folder + WALLPAPER_PROGRAM_NAME)) {
-    ShowInstallerMessage(dialog, INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER, MessageIcon::Warning);
+  // Refused here, where the user can still choose another folder, before
+  // anything of a working installation is touched.
+  if (!TakeInstallFolder(typed, useAsWallpaper, &folder, &refusal)) {
+    ShowInstallerMessage(dialog, refusal, MessageIcon::Warning);
     return;
   }
   run->state.installFolder = folder;
@@ -197,8 +249,28 @@ bool HandOver(Dialog* dialog, const InstallerState& state) {
   return false;
 }
 
+// The settings name the new folder only once every file is in place there:
+// until then the screen saver keeps reading the installation that works.
+bool RecordSettings(Dialog* dialog, const InstallerState& state) {
+  if (WriteInstallerSettings(state)) return true;
+  ShowInstallerMessage(dialog, std::string(GetInstallerText(INSTALLER_TEXT_CANNOT_WRITE_SETTINGS)) + " " +
+                                   MessagePath(RegistryLocationText()),
+                       MessageIcon::Warning);
+  return false;
+}
+
+// The way to the configuration dialog from the desktop's menu.
+bool AddSettingsToMenu(Dialog* dialog, const InstallerState& state) {
+  std::string failedName;
+  if (WriteDesktopEntry(state.screenSaverPath, FindInstallerPicture(kInstallerIconId), &failedName)) return true;
+  ReportFileNotCreated(dialog, failedName);
+  return false;
+}
+
 void EndInstallation(Dialog* dialog, InstallerRun* run) {
-  const bool complete = run->state.extractionSucceeded && run->allTexturesConverted && HandOver(dialog, run->state) &&
+  const bool complete = run->state.extractionSucceeded && run->allTexturesConverted &&
+                        RecordSettings(dialog, run->state) && HandOver(dialog, run->state) &&
+                        AddSettingsToMenu(dialog, run->state) &&
                         (!run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state));
   if (complete) {
     run->outcome = InstallerOutcome::Complete;
@@ -226,12 +298,8 @@ void ConvertTextures(Dialog* dialog, InstallerRun* run) {
   if (!run->cancelled) CallOnDialogThread(dialog, FinishConversion, run);
 }
 
-void InitProgressDialog(Dialog* dialog, void* context) {
-  InstallerRun* run = static_cast<InstallerRun*>(context);
+void InitProgressDialog(Dialog* dialog, void*) {
   SetItemInstallerText(dialog, PROGRESS_TEXT, INSTALLER_TEXT_COPYING);
-  // Without the settings the screen saver would not find what is installed:
-  // nothing is copied, and the dialog waits for Cancel.
-  if (!WriteInstallerSettings(run->state)) return;
   SetDialogTitle(dialog, GetInstallerText(INSTALLER_TEXT_CAPTION));
   SetProgressRange(dialog, PROGRESS_BAR, 0, PROGRESS_RANGE_MAXIMUM);
   SetProgressPosition(dialog, PROGRESS_BAR, 0);
@@ -291,6 +359,33 @@ bool ConvertInstalledTextures(const std::string& folder, const std::atomic<bool>
     std::remove(jpegPath.c_str());
   }
   return allConverted;
+}
+
+bool TakeInstallFolder(const std::string& typed, bool useAsWallpaper, std::string* folder, std::string* refusal) {
+  std::string absolute;
+  FolderNameFault fault = FolderNameFault::Empty;
+  if (!AbsoluteInstallFolder(typed, &absolute, &fault)) {
+    *refusal = fault == FolderNameFault::Empty ? std::string(GetInstallerText(INSTALLER_TEXT_FOLDER_MISSING))
+                                               : std::string(GetInstallerText(INSTALLER_TEXT_NO_FOLDER_NAME)) + " " +
+                                                     MessagePath(typed) + "\n\r" + FolderNameFaultReason(fault);
+    return false;
+  }
+  if (absolute.size() - 1 > MAX_TYPED_FOLDER_LENGTH) {
+    *refusal = GetInstallerText(INSTALLER_TEXT_FOLDER_TOO_LONG);
+    return false;
+  }
+  if (useAsWallpaper && !SystemdTakesProgramPath(absolute + WALLPAPER_PROGRAM_NAME)) {
+    *refusal = GetInstallerText(INSTALLER_TEXT_FOLDER_NOT_FOR_WALLPAPER);
+    return false;
+  }
+  if (!EnsureDirectory(absolute)) {
+    const int error = errno;
+    *refusal = std::string(GetInstallerText(INSTALLER_TEXT_CANNOT_MAKE_FOLDER)) + " " + MessagePath(absolute) +
+               "\n\r" + FolderFailureReason(error);
+    return false;
+  }
+  *folder = absolute;
+  return true;
 }
 
 bool PrefersRussian(unsigned localeId) {

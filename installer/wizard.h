@@ -47,6 +47,14 @@ struct InstallerRun {
 // each failure is said on stderr.
 bool ConvertInstalledTextures(const std::string& folder, const std::atomic<bool>& stop);
 
+// The folder typed for an installation, taken as Install takes it: made
+// absolute, no longer than the folder creation takes, one systemd can start
+// the background's program from when `useAsWallpaper`, and then made with
+// every parent it lacks, before anything else is written. False, with the
+// message that says why (the installer's text in its current language and
+// code page, naming the folder) in *refusal, when it cannot be taken.
+bool TakeInstallFolder(const std::string& typed, bool useAsWallpaper, std::string* folder, std::string* refusal);
+
 // Whether the installer starts in Russian for this Windows locale id: the
 // languages of the former Soviet republics that read Russian.
 bool PrefersRussian(unsigned localeId);

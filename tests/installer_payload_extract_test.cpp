@@ -1,8 +1,10 @@
 #include "installer/extract.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -229,8 +231,22 @@ TEST_F(EnsureDirectoryTest, MakesEveryMissingParentOutermostFirst) {
   EXPECT_TRUE(EnsureDirectory(home_ + "/a/b c/e")) << "without the trailing '/'";
   EXPECT_TRUE(std::filesystem::is_directory(home_ + "/a/b c/e"));
 
+  // Why not, for the installer to say: the outermost folder that failed.
   WriteFile(home_ + "/a/file", "");
-  EXPECT_FALSE(EnsureDirectory(home_ + "/a/file/f/"));
+  struct Case {
+    std::string folder;
+    int error;
+  };
+  const Case refused[] = {
+      {home_ + "/a/file/", ENOTDIR},
+      {home_ + "/a/file/f/g/", ENOTDIR},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.folder);
+    errno = 0;
+    EXPECT_FALSE(EnsureDirectory(c.folder));
+    EXPECT_EQ(errno, c.error);
+  }
 }
 
 TEST_F(EnsureDirectoryTest, RefusesAPathLongerThanTheFolderCreationTakes) {

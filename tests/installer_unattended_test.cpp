@@ -137,6 +137,15 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
   EXPECT_NE(entries.find("GL: \"Velmora\"  " + home_ + "/.local/bin/Velmora.scr --root"), std::string::npos)
       << entries;
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.config/systemd")) << "no background unless asked for";
+
+  // "Velmora settings" in the desktop's menu, for the installed program.
+  const std::string entryPath = home_ + "/.local/share/applications/org.quorvane.velmora.desktop";
+  const std::string entry = ReadWholeFile(entryPath).value_or("");
+  EXPECT_NE(entry.find("\nExec=" + home_ + "/.local/bin/Velmora.scr --config\n"), std::string::npos) << entry;
+  const ProcessResult validated = RunProgram("/usr/bin/desktop-file-validate", {entryPath});
+  EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+  EXPECT_TRUE(ReadWholeFile(home_ + "/.local/share/icons/hicolor/32x32/apps/org.quorvane.velmora.png") ==
+              ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/screensaver/resources/program_icon.png"));
 }
 
 // --wallpaper: velmora-wallpaper beside the data it draws, and its timer
@@ -185,7 +194,8 @@ TEST_F(UnattendedInstallTest, WallpaperEnablesTheTimerForTheInstalledProgram) {
 TEST_F(UnattendedInstallTest, WallpaperFailuresAreSaid) {
   const ProcessResult quoted = Install(home_ + "/\"Velmora\"", "en", {"--wallpaper"});
   EXPECT_EQ(quoted.status, 1);
-  EXPECT_NE(quoted.err.find("choose another folder for --wallpaper"), std::string::npos) << quoted.err;
+  EXPECT_EQ(quoted.err,
+            "The desktop background cannot be renewed from a folder\nwhose path holds quotes or backslashes.\n");
   EXPECT_EQ(quoted.out, "");
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.config"));
   EXPECT_FALSE(std::filesystem::exists(home_ + "/\"Velmora\""));
@@ -350,7 +360,6 @@ TEST_F(UnattendedInstallTest, FailuresEndWithTheirMessageAndAFailingStatus) {
     std::string expected;
   };
   const Case cases[] = {
-      {"install folder", "blocked", false, "Setup is not complete\n"},
       {"program folder", ".local/bin", false, "Can't write file Velmora.scr\n"},
       // Everything is in place, but the daemon's file cannot be read: the
       // screen saver would never run.
@@ -371,6 +380,42 @@ TEST_F(UnattendedInstallTest, FailuresEndWithTheirMessageAndAFailingStatus) {
     EXPECT_TRUE(result.out.ends_with("Setup is not complete\n")) << result.out;
     EXPECT_FALSE(std::filesystem::is_regular_file(home_ + "/.xscreensaver")) << "no hand-over after a failure";
     std::filesystem::remove_all(blocker);
+  }
+}
+
+// After a good installation, setup into a folder that cannot be made says so
+// with the reason in the language asked for, ends with status 1 and leaves
+// the working installation as it was: settings, program and files.
+TEST_F(UnattendedInstallTest, AFolderThatCannotBeMadeLeavesTheWorkingInstallation) {
+  const std::string working = home_ + "/Velmora 3D/";
+  ASSERT_EQ(Install(working, "en").status, 0);
+  const std::string settings = SettingsText();
+  const std::string program = ReadWholeFile(home_ + "/.local/bin/Velmora.scr").value_or("");
+  const std::string daemonFile = ReadWholeFile(home_ + "/.xscreensaver").value_or("");
+  { std::ofstream(home_ + "/blocked") << "a file where a folder must be"; }
+  struct Case {
+    std::string folder;
+    const char* language;
+    std::string said;
+  };
+  const Case cases[] = {
+      {home_ + "/blocked/Velmora", "en",
+       "Can't make the folder " + home_ + "/blocked/Velmora/\nA file stands where a folder of that path must be.\n"},
+      {home_ + "/blocked", "ru",
+       "Невозможно создать каталог " + home_ + "/blocked/\nНа месте каталога из этого пути находится файл.\n"},
+      {"/" + std::string(256, 'n'), "en",
+       "Can't make the folder /" + std::string(256, 'n') + "/\nA name in the path is too long.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const ProcessResult result = Install(c.folder, c.language);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.said);
+    EXPECT_EQ(result.out, "") << "nothing is copied";
+    EXPECT_EQ(SettingsText(), settings);
+    EXPECT_TRUE(ReadWholeFile(home_ + "/.local/bin/Velmora.scr") == program);
+    EXPECT_EQ(ReadWholeFile(home_ + "/.xscreensaver"), daemonFile);
+    EXPECT_TRUE(std::filesystem::is_regular_file(working + "earth.bmp"));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "base/codepage.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
+#include "installer/registration.h"
 #include "installer/wizard.h"
 #include "platform/dialogs/dialog_memory.h"
 #include "tests/config_home_fixture.h"
@@ -273,7 +274,6 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
   const std::string folder = home_ + "/Velmora 3D/";
   OpenProgress(folder);
   EXPECT_EQ(Text(PROGRESS_TEXT), "Copying of files");
-  EXPECT_TRUE(std::filesystem::exists(SettingsFilePath()));
   int period = 0;
   ASSERT_TRUE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
   EXPECT_EQ(period, 10);
@@ -282,6 +282,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
   EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
   EXPECT_TRUE(run_.state.extractionSucceeded);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "the settings change only once every file is there";
   EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
   ASSERT_TRUE(IsTimerRunning(dialog_, TIMER_START_CONVERSION, &period));
   EXPECT_EQ(period, 1);
@@ -294,6 +295,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
   ASSERT_TRUE(FireTimer(dialog_, TIMER_PROGRESS_RUNS_ROUND));
   ASSERT_TRUE(FireTimer(dialog_, TIMER_PROGRESS_RUNS_ROUND));
   EXPECT_EQ(ProgressSteps(), (std::vector<int>{0, 2, 4}));
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 
   ASSERT_TRUE(WaitForDialogThreadCall(dialog_, 60000)) << "the worker never handed over";
   RunDialogThreadCalls(dialog_);
@@ -309,6 +311,8 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
   EXPECT_TRUE(script_.messageBoxes[0].topmost);
   EXPECT_TRUE(std::filesystem::exists(folder + "earth.bmp"));
   EXPECT_FALSE(std::filesystem::exists(folder + "earth.jpg"));
+  EXPECT_NE(ReadWholeFile(SettingsFilePath()).value_or("").find("\"textures00\"=\"" + folder + "earth.bmp\""),
+            std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(home_ + "/.xscreensaver"));
   EXPECT_FALSE(std::filesystem::exists(configHome_ + "/systemd")) << "no background unless chosen";
 }
@@ -346,19 +350,132 @@ TEST_F(WizardTest, CancelWhileConvertingInterruptsWithoutHandOver) {
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.xscreensaver"));
 }
 
-TEST_F(WizardTest, WithoutSettingsNothingIsCopiedAndTheDialogWaitsForCancel) {
-  // A file where the settings folder must go: the key chain cannot be made.
+// Settings that cannot be written come last, after every file: the files
+// are in place, but the screen saver would not find them, so there is no
+// hand-over and setup says where it could not write.
+TEST_F(WizardTest, SettingsThatCannotBeWrittenLeaveSetupNotCompleteWithoutHandOver) {
   std::filesystem::create_directories(configHome_);
   { std::ofstream(SettingsFolder()) << "in the way"; }
-  OpenProgress(home_ + "/Velmora 3D/");
-  int period = 0;
-  for (const int timer : {TIMER_EXTRACT, TIMER_START_CONVERSION, TIMER_PROGRESS_RUNS_ROUND}) {
-    EXPECT_FALSE(IsTimerRunning(dialog_, timer, &period)) << timer;
+  const std::string folder = home_ + "/Velmora 3D/";
+  OpenProgress(folder);
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
+  EXPECT_TRUE(run_.state.extractionSucceeded);
+  ASSERT_TRUE(FireTimer(dialog_, TIMER_START_CONVERSION));
+  ASSERT_TRUE(WaitForDialogThreadCall(dialog_, 60000)) << "the worker never handed over";
+  RunDialogThreadCalls(dialog_);
+  EXPECT_EQ(run_.outcome, InstallerOutcome::NotComplete);
+  ASSERT_EQ(script_.messageBoxes.size(), 2u);
+  EXPECT_EQ(script_.messageBoxes[0].text, "Can't write the settings to " + SettingsFilePath());
+  EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(script_.messageBoxes[1].text, "Setup is not complete");
+  EXPECT_TRUE(std::filesystem::exists(folder + "earth.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.xscreensaver")) << "no hand-over";
+  EXPECT_EQ(ReadWholeFile(SettingsFolder()), "in the way");
+}
+
+// A folder that cannot be made is refused at Install, naming the folder and
+// why, in the installer's language; the dialog stays for another folder and
+// nothing is written.
+TEST_F(WizardTest, InstallRefusesAFolderThatCannotBeMadeAndSaysWhy) {
+  { std::ofstream(home_ + "/a file") << "in the way"; }
+  struct Case {
+    std::string typed;
+    int languageRow;
+    std::string message;
+  };
+  const std::string longName(256, 'n');
+  const Case cases[] = {
+      {home_ + "/a file", 0,
+       "Can't make the folder " + home_ + "/a file/\n\rA file stands where a folder of that path must be."},
+      {home_ + "/a file/Velmora", 1,
+       "Невозможно создать каталог " + home_ + "/a file/Velmora/\n\rНа месте каталога из этого пути находится файл."},
+      {"/" + longName, 0, "Can't make the folder /" + longName + "/\n\rA name in the path is too long."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    script_.messageBoxes.clear();
+    OpenMain();
+    ASSERT_TRUE(PickListRow(dialog_, MAIN_LANGUAGE_LIST, c.languageRow));
+    ASSERT_TRUE(TypeIntoControl(dialog_, MAIN_FOLDER_FIELD, c.typed));
+    ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+    int result = 0;
+    EXPECT_FALSE(MemoryDialogEnded(dialog_, &result));
+    EXPECT_TRUE(IsMemoryDialogVisible(dialog_));
+    ASSERT_EQ(script_.messageBoxes.size(), 1u);
+    EXPECT_EQ(Utf8(script_.messageBoxes[0].text), c.message);
+    EXPECT_EQ(script_.messageBoxes[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(run_.state.installFolder, "");
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
   }
-  EXPECT_EQ(Text(PROGRESS_TEXT), "Copying of files");
-  EXPECT_FALSE(std::filesystem::exists(home_ + "/Velmora 3D"));
-  ASSERT_TRUE(PressEscape(dialog_));
-  EXPECT_EQ(run_.outcome, InstallerOutcome::Interrupted);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/bin/Velmora.scr"));
+}
+
+// Setup run again offers the installation the settings name, so that it
+// renews that one: its folder, its language and the background when the
+// user's timer is enabled; a folder that no longer holds an installation
+// gives the defaults.
+TEST_F(WizardTest, MainDialogOffersWhatIsInstalled) {
+  const std::string installed = home_ + "/VelmoraGUI";
+  const std::string defaults = home_ + "/.local/share/Velmora 3D";
+  const std::string units = configHome_ + "/systemd/user/";
+  struct Case {
+    const char* label;
+    bool settings;
+    const char* missingFile;  // removed from the installation, if any
+    const char* timer;        // "enabled", "disabled", "masked" or "none"
+    std::string folder;
+    bool russian;
+    bool ticked;
+  };
+  const Case cases[] = {
+      {"nothing installed", false, nullptr, "none", defaults, false, false},
+      {"installed, timer enabled", true, nullptr, "enabled", installed, true, true},
+      {"installed, timer not linked", true, nullptr, "disabled", installed, true, false},
+      {"installed, timer masked", true, nullptr, "masked", installed, true, false},
+      {"a city list gone", true, "town_ru", "enabled", defaults, false, false},
+      {"a texture gone", true, "clouds_small.bmp", "enabled", defaults, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(configHome_ + "/velmora");
+    std::filesystem::remove_all(configHome_ + "/systemd");
+    std::filesystem::remove_all(installed);
+    std::filesystem::create_directories(installed);
+    for (const char* name : {"earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "town_en", "town_ru"}) {
+      if (c.missingFile == nullptr || std::string(name) != c.missingFile) std::ofstream(installed + "/" + name) << "x";
+    }
+    if (c.settings) {
+      InstallerState state;
+      state.installFolder = installed + "/";
+      state.language = INSTALLER_RUSSIAN;
+      ASSERT_TRUE(WriteInstallerSettings(state));
+    }
+    const std::string timer = c.timer;
+    if (timer != "none") {
+      std::filesystem::create_directories(units + "timers.target.wants");
+      if (timer == "masked") {
+        std::filesystem::create_symlink("/dev/null", units + "velmora-wallpaper.timer");
+      } else {
+        std::ofstream(units + "velmora-wallpaper.timer") << "[Timer]\n";
+      }
+      if (timer != "disabled") {
+        std::filesystem::create_symlink("../velmora-wallpaper.timer", units + "timers.target.wants/velmora-wallpaper.timer");
+      }
+    }
+    OpenMain();
+    EXPECT_EQ(Text(MAIN_FOLDER_FIELD), c.folder);
+    EXPECT_EQ(GetListSelection(dialog_, MAIN_LANGUAGE_LIST), c.russian ? 1 : 0);
+    EXPECT_EQ(Text(MAIN_INSTALL_BUTTON), c.russian ? "Установить" : "Install");
+    EXPECT_EQ(IsChecked(dialog_, MAIN_WALLPAPER_CHECK), c.ticked);
+    ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+    EXPECT_EQ(run_.state.installFolder, c.folder + "/");
+    EXPECT_EQ(run_.state.useAsWallpaper, c.ticked);
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
+    run_.state = InstallerState{};
+  }
 }
 
 }  // namespace

@@ -171,6 +171,16 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertEqual(settings.get("ShowText"), ("REG_BINARY", "01"))
         self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
 
+    def test_a_folder_that_cannot_be_made_leaves_the_working_installation(self):
+        self.assertEqual(self.install(r"C:\Velmora 3D").returncode, 0)
+        settings = self.prefix.query(SETTINGS_KEY)
+        self.assertEqual(self.prefix.run("cmd", "/c", r"echo in the way> C:\blocked").returncode, 0)
+        result = self.install(r"C:\blocked\Velmora")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Can't make the folder", result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(self.prefix.query(SETTINGS_KEY), settings)
+        self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
+
     def test_dialogs_install_in_the_language_picked(self):
         picture = os.path.join(os.path.abspath(WORK_DIR), "installer_main_dialog_russian.bmp")
         result = self.prefix.run(DRIVER, SETUP, r"C:\Velmora 3D", "Z:" + picture.replace("/", "\\"))
@@ -211,18 +221,25 @@ class InstallerUnderWine(unittest.TestCase):
 
     def test_refused_folders_leave_no_screen_saver_registered(self):
         cases = [
-            # folder, exit code, said on stderr or stdout, settings written
-            (r"C:\Velmora|3D", 1, "is no folder to install into", False),
-            ("C:\\" + "v" * 300, 1, "longer than", False),
-            (r"C:\blocked\Velmora", 1, "Setup is not complete", True),
+            # folder, language, said on stderr
+            (r"C:\Velmora|3D", "en", "No folder can be named C:\\Velmora|3D\n"
+                                     "Folder names cannot hold < > : \" | ? * or control characters.\n"),
+            (r"C:\Bad<Name", "ru", "Каталог не может называться C:\\Bad<Name\n"
+                                   "Имена каталогов не могут содержать < > : \" | ? * и управляющие символы.\n"),
+            ("C:\\" + "v" * 300, "en", "The folder path is too long.\nPlease choose a shorter one.\n"),
+            (r"C:\blocked\Velmora", "en", "Can't make the folder C:\\blocked\\Velmora\\\n"
+                                         "A file stands where a folder of that path must be.\n"),
+            (r"C:\blocked", "ru", "Невозможно создать каталог C:\\blocked\\\n"
+                                  "На месте каталога из этого пути находится файл.\n"),
         ]
         self.assertEqual(self.prefix.run("cmd", "/c", r"echo a file where a folder must be> C:\blocked").returncode, 0)
-        for folder, code, said, settings_written in cases:
+        for folder, language, said in cases:
             with self.subTest(folder=folder[:40]):
-                result = self.install(folder)
-                self.assertEqual(result.returncode, code)
-                self.assertIn(said, (result.stdout + result.stderr).decode("utf-8", "replace"))
-                self.assertEqual(self.prefix.query(SETTINGS_KEY) is not None, settings_written)
+                result = self.install(folder, "--language", language)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode("utf-8", "replace").replace("\r\n", "\n"), said)
+                self.assertEqual(result.stdout, b"")
+                self.assertIsNone(self.prefix.query(SETTINGS_KEY))
                 self.assertNotIn("SCRNSAVE.EXE", self.prefix.query(DESKTOP_KEY) or {})
         self.assertFalse(os.path.exists(self.prefix.unix_path(r"C:\windows\system32\Velmora.scr")))
         result = self.install(r"C:\Velmora", "--wallpaper")

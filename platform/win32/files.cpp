@@ -256,14 +256,26 @@ FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* 
 bool MakeFolderChain(const std::string& folder, mode_t) {
   std::wstring wideFolder;
   if (!WidePath(folder, &wideFolder)) return false;
+  DWORD firstFailure = ERROR_SUCCESS;
+  const auto make = [&](const std::wstring& path) {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return;
+    const DWORD failure = GetLastError();
+    if (firstFailure == ERROR_SUCCESS && !IsFolder(path)) firstFailure = failure;
+  };
   if (!IsFolder(wideFolder)) {
     // Prefixes that are no folder to make ("C:", "\\server") just fail.
     for (size_t separator = folder.find_first_of("/\\", 1); separator != std::string::npos;
          separator = folder.find_first_of("/\\", separator + 1)) {
       std::wstring parent;
-      if (WidePath(folder.substr(0, separator), &parent)) CreateDirectoryW(parent.c_str(), nullptr);
+      if (WidePath(folder.substr(0, separator), &parent)) make(parent);
     }
-    if (!CreateDirectoryW(wideFolder.c_str(), nullptr)) SetErrnoFromLastError();
+    make(wideFolder);
   }
-  return IsFolder(wideFolder);
+  if (IsFolder(wideFolder)) return true;
+  if (firstFailure == ERROR_SUCCESS || firstFailure == ERROR_ALREADY_EXISTS || firstFailure == ERROR_FILE_EXISTS) {
+    errno = ENOTDIR;
+  } else {
+    SetErrnoFromSystemError(firstFailure);
+  }
+  return false;
 }
