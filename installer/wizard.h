@@ -1,11 +1,10 @@
 // The installer's two dialogs: the main dialog, where the user picks the
-// language, the folder and whether Velmora also becomes the desktop
-// background, and the progress dialog, which writes the settings, extracts the
-// payload, has a worker thread convert the textures and ends with the
-// hand-over, the background's systemd units when chosen, and the final
-// message. The same handlers run on the
-// desktop and, for an unattended installation, on the backend without a
-// display.
+// language, the folder (made there) and whether Velmora also becomes the
+// desktop background, and the progress dialog, which extracts the payload,
+// has a worker thread convert the textures and ends with the settings, the
+// hand-over, the menu entry, the background's systemd units when chosen, and
+// the final message. The same handlers run on the desktop and, for an
+// unattended installation, on the backend without a display.
 #pragma once
 
 #include <atomic>
