@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -203,6 +204,81 @@ void SetResourceValue(std::string* text, std::string_view name, const std::strin
   *text += std::string(name) + ":\t" + value + "\n";
 }
 
+// The user's file into *text (empty when missing). False, with a line on
+// stderr, when it cannot be read or is too large to be one.
+bool ReadUsersFile(const std::string& userFile, std::string* text, bool* existed) {
+  const FileReadResult read = ReadFileUpTo(userFile, XSCREENSAVER_FILE_MAX_SIZE, text);
+  if (read == FileReadResult::Unreadable) {
+    std::fprintf(stderr, "Cannot read %s: %s\n", userFile.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (read == FileReadResult::TooLarge) {
+    std::fprintf(stderr, "Cannot read %s: it is larger than %zu bytes\n", userFile.c_str(),
+                 XSCREENSAVER_FILE_MAX_SIZE);
+    return false;
+  }
+  *existed = read == FileReadResult::Read;
+  return true;
+}
+
+// The value of the resource as it stands, without the blanks that end it;
+// empty when the text sets none.
+std::string ResourceValue(std::string_view text, std::string_view name) {
+  ResourceLine line;
+  if (!FindResource(text, name, &line)) return "";
+  size_t end = line.end;
+  while (end > line.valueStart && IsBlank(text[end - 1])) --end;
+  return std::string(text.substr(line.valueStart, end - line.valueStart));
+}
+
+// The value given, or the resource's line taken out of the text when it is
+// empty.
+void RestoreResourceValue(std::string* text, std::string_view name, const std::string& value) {
+  if (!value.empty()) {
+    SetResourceValue(text, name, value);
+    return;
+  }
+  ResourceLine line;
+  if (!FindResource(*text, name, &line)) return;
+  size_t start = line.colon;
+  while (start > 0 && (*text)[start - 1] != '\n') --start;
+  text->erase(start, std::min(line.end + 1, text->size()) - start);
+}
+
+// The positions in the list of the entries of ours, in order; none when the
+// text has no list.
+std::vector<ProgramEntry> VelmoraEntries(std::string_view text, std::vector<size_t>* indices) {
+  std::vector<ProgramEntry> ours;
+  ResourceLine list;
+  if (!FindResource(text, "programs", &list)) return ours;
+  bool lastUnterminated = false;
+  const std::vector<ProgramEntry> entries = ProgramEntries(text, list, &lastUnterminated);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (IsVelmoraEntry(EntryText(text, entries[i]))) {
+      ours.push_back(entries[i]);
+      indices->push_back(i);
+    }
+  }
+  return ours;
+}
+
+// A selected index as xscreensaver writes it: decimal digits alone.
+bool ParseIndex(const std::string& text, size_t* index) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *index);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// The index once the entries of ours before it are gone.
+std::string IndexWithout(const std::string& selected, const std::vector<size_t>& removed) {
+  size_t index = 0;
+  if (!ParseIndex(selected, &index)) return selected;
+  const size_t before = std::count_if(removed.begin(), removed.end(), [&](size_t i) { return i < index; });
+  return std::to_string(index - before);
+}
+
 }  // namespace
 
 bool AddVelmoraToXScreenSaverText(std::string* text, std::string_view systemDefaults, const std::string& programPath,
@@ -255,17 +331,8 @@ bool AddVelmoraToXScreenSaverText(std::string* text, std::string_view systemDefa
 bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string& systemDefaultsFile,
                                   const std::string& programPath, XScreenSaverChoice choice) {
   std::string text;
-  const FileReadResult read = ReadFileUpTo(userFile, XSCREENSAVER_FILE_MAX_SIZE, &text);
-  if (read == FileReadResult::Unreadable) {
-    std::fprintf(stderr, "Cannot read %s: %s\n", userFile.c_str(), std::strerror(errno));
-    return false;
-  }
-  if (read == FileReadResult::TooLarge) {
-    std::fprintf(stderr, "Cannot read %s: it is larger than %zu bytes\n", userFile.c_str(),
-                 XSCREENSAVER_FILE_MAX_SIZE);
-    return false;
-  }
-  const bool existed = read == FileReadResult::Read;
+  bool existed = false;
+  if (!ReadUsersFile(userFile, &text, &existed)) return false;
   // Defaults that cannot be read give no programs list to start from.
   std::string systemDefaults;
   if (!systemDefaultsFile.empty()) ReadFileUpTo(systemDefaultsFile, XSCREENSAVER_FILE_MAX_SIZE, &systemDefaults);
@@ -285,8 +352,8 @@ bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string
 }
 
 bool AddVelmoraToUsersXScreenSaverFile(const std::string& programPath, XScreenSaverChoice choice) {
-  const std::string home = HomeFolder();
-  if (home.empty()) return false;
+  const std::string userFile = UsersXScreenSaverFile();
+  if (userFile.empty()) return false;
   std::string systemDefaultsFile;
   for (const char* candidate : XSCREENSAVER_SYSTEM_DEFAULTS_FILES) {
     if (access(candidate, R_OK) == 0) {
@@ -294,5 +361,68 @@ bool AddVelmoraToUsersXScreenSaverFile(const std::string& programPath, XScreenSa
       break;
     }
   }
-  return AddVelmoraToXScreenSaverFile(home + "/.xscreensaver", systemDefaultsFile, programPath, choice);
+  return AddVelmoraToXScreenSaverFile(userFile, systemDefaultsFile, programPath, choice);
+}
+
+XScreenSaverSelection ReadXScreenSaverSelection(std::string_view text) {
+  return {ResourceValue(text, "mode"), ResourceValue(text, "selected")};
+}
+
+bool XScreenSaverRunsVelmora(std::string_view text) {
+  std::vector<size_t> indices;
+  VelmoraEntries(text, &indices);
+  const XScreenSaverSelection selection = ReadXScreenSaverSelection(text);
+  size_t selected = 0;
+  return !indices.empty() && selection.mode == "one" && ParseIndex(selection.selected, &selected) &&
+         selected == indices.front();
+}
+
+XScreenSaverRemoval RemoveVelmoraFromXScreenSaverText(std::string* text, const XScreenSaverSelection* before) {
+  std::vector<size_t> indices;
+  const std::vector<ProgramEntry> ours = VelmoraEntries(*text, &indices);
+  if (ours.empty()) return XScreenSaverRemoval::NoEntry;
+  const bool runsOurs = XScreenSaverRunsVelmora(*text);
+  const XScreenSaverSelection now = ReadXScreenSaverSelection(*text);
+  std::string result = *text;
+  // From the last, so that the positions of the others hold.
+  for (auto entry = ours.rbegin(); entry != ours.rend(); ++entry) {
+    size_t start = entry->start;
+    while (start > 0 && IsBlank(result[start - 1])) --start;
+    if (start >= 2 && result[start - 1] == '\n' && result[start - 2] == '\\') start -= 2;
+    size_t end = entry->end;
+    while (end < result.size() && IsBlank(result[end])) ++end;
+    if (result.compare(end, 2, "\\n") == 0) end += 2;
+    result.erase(start, end - start);
+  }
+  const bool restore = runsOurs && before != nullptr;
+  if (restore) {
+    RestoreResourceValue(&result, "mode", before->mode);
+    RestoreResourceValue(&result, "selected", IndexWithout(before->selected, indices));
+  } else if (!now.selected.empty()) {
+    const std::string moved = IndexWithout(now.selected, indices);
+    if (moved != now.selected) SetResourceValue(&result, "selected", moved);
+  }
+  *text = result;
+  return restore ? XScreenSaverRemoval::SelectionRestored : XScreenSaverRemoval::Removed;
+}
+
+std::string UsersXScreenSaverFile() {
+  const std::string home = HomeFolder();
+  return home.empty() ? "" : home + "/.xscreensaver";
+}
+
+bool RemoveVelmoraFromUsersXScreenSaverFile(const XScreenSaverSelection* before, XScreenSaverRemoval* removal) {
+  *removal = XScreenSaverRemoval::NoEntry;
+  const std::string userFile = UsersXScreenSaverFile();
+  std::string text;
+  bool existed = false;
+  if (userFile.empty() || !ReadUsersFile(userFile, &text, &existed)) return false;
+  const XScreenSaverRemoval done = RemoveVelmoraFromXScreenSaverText(&text, before);
+  if (done == XScreenSaverRemoval::NoEntry) return true;
+  if (ReplaceWholeFile(userFile, {text}, 0644, ReplacedFileMode::KeepExisting) != FileReplaceResult::Replaced) {
+    std::fprintf(stderr, "Cannot write %s: %s\n", userFile.c_str(), std::strerror(errno));
+    return false;
+  }
+  *removal = done;
+  return true;
 }

@@ -55,3 +55,40 @@ bool AddVelmoraToXScreenSaverFile(const std::string& userFile, const std::string
 // first of XSCREENSAVER_SYSTEM_DEFAULTS_FILES that can be read. False also
 // when no home folder is known.
 bool AddVelmoraToUsersXScreenSaverFile(const std::string& programPath, XScreenSaverChoice choice);
+
+// Which screen saver xscreensaver runs, as the text sets it: the values of
+// "mode:" and "selected:" as they stand, without the blanks around them,
+// each empty when the text sets none.
+struct XScreenSaverSelection {
+  std::string mode;
+  std::string selected;
+};
+XScreenSaverSelection ReadXScreenSaverSelection(std::string_view text);
+
+// Whether the text has xscreensaver run our entry alone: mode "one", with
+// "selected:" the index of the first entry of ours in the programs list.
+bool XScreenSaverRunsVelmora(std::string_view text);
+
+enum class XScreenSaverRemoval {
+  NoEntry,            // the text lists no entry of ours; it is untouched
+  Removed,            // our entries are gone; the user's own choice stays
+  SelectionRestored,  // ... and `before` is what xscreensaver runs again
+};
+
+// Removes every entry of ours from the programs list, each with the line
+// break that setup put before it, so that a list setup appended to reads as
+// it did. When the text still runs ours (XScreenSaverRunsVelmora) and
+// `before` is given, "mode:" and "selected:" become its values again (a
+// value that was empty: its line goes); otherwise the user chose since, and
+// the choice stays. A selected index past our entry is moved down with the
+// entries, so that it names the same screen saver.
+XScreenSaverRemoval RemoveVelmoraFromXScreenSaverText(std::string* text, const XScreenSaverSelection* before);
+
+// The same on the user's ~/.xscreensaver (through a symbolic link as
+// AddVelmoraToXScreenSaverFile goes), replaced as a whole, keeping its mode.
+// A missing file lists nothing. False, with a line on stderr and the file
+// untouched, when it cannot be read or written.
+bool RemoveVelmoraFromUsersXScreenSaverFile(const XScreenSaverSelection* before, XScreenSaverRemoval* removal);
+
+// The user's ~/.xscreensaver, empty when no home folder is known.
+std::string UsersXScreenSaverFile();

@@ -18,7 +18,8 @@ namespace {
 // The pause before each file, so that the progress bar shows every step.
 constexpr std::chrono::milliseconds PAUSE_PER_FILE{50};
 
-// The number of payload files, as string 104 gives it; 0 when it is no number.
+}  // namespace
+
 int PayloadFileCount() {
   std::string text;
   if (!LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text)) return 0;
@@ -26,8 +27,6 @@ int PayloadFileCount() {
   std::from_chars(text.data(), text.data() + text.size(), count);
   return count;
 }
-
-}  // namespace
 
 bool PayloadCarriesFile(std::string_view name) {
   const int count = PayloadFileCount();

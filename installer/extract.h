@@ -19,6 +19,10 @@ inline constexpr size_t MAX_FOLDER_PATH_LENGTH = 263;
 // nothing is made.
 bool EnsureDirectory(const std::string& folder);
 
+// The number of payload files, as string PAYLOAD_COUNT_STRING_ID gives it; 0
+// when it is no number.
+int PayloadFileCount();
+
 // Whether the payload holds a file of that name: the Windows payload has no
 // velmora-wallpaper, so that setup there offers no desktop background.
 bool PayloadCarriesFile(std::string_view name);

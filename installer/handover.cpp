@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/xscreensaver_file.h"
+#include "installer/uninstall_system.h"
 
 extern char** environ;
 
@@ -36,6 +37,7 @@ bool StartXScreenSaverSettings() {
 }
 
 bool HandOverScreenSaver(const InstallerState& state) {
+  RememberScreenSaverBefore();
   if (!AddVelmoraToUsersXScreenSaverFile(state.screenSaverPath, XScreenSaverChoice::SelectVelmora)) return false;
   if (state.openScreenSaverSettings) StartXScreenSaverSettings();
   return true;

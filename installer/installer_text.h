@@ -44,6 +44,20 @@ enum InstallerTextKey : int {
   INSTALLER_TEXT_NAME_REFUSED = 39,
   INSTALLER_TEXT_SYSTEM_ERROR = 40,         // followed by a space and the error's number
   INSTALLER_TEXT_CANNOT_WRITE_SETTINGS = 41,  // followed by a space and where the settings are
+  // The uninstallation's account, one line for each thing, each text followed
+  // by a space and what it names.
+  INSTALLER_TEXT_REMOVED = 60,
+  INSTALLER_TEXT_CANNOT_REMOVE = 61,        // then ": " and the reason
+  INSTALLER_TEXT_KEPT_PLACES = 62,          // the user's own city list
+  INSTALLER_TEXT_KEPT_FOLDER = 63,          // a folder that holds files setup did not write
+  INSTALLER_TEXT_KEPT_MASKED_UNIT = 64,
+  INSTALLER_TEXT_KEPT_SETTINGS = 65,        // kept for another run, since something was not removed
+  INSTALLER_TEXT_SCREEN_SAVER_RESTORED = 66,  // where the system's choice is
+  INSTALLER_TEXT_SCREEN_SAVER_LEFT = 67,      // where the user's later choice is
+  INSTALLER_TEXT_UNINSTALL_COMPLETE = 68,
+  INSTALLER_TEXT_UNINSTALL_NOT_COMPLETE = 69,
+  INSTALLER_TEXT_REMOVED_FROM = 70,         // the screen saver's entry, from where the system keeps it
+  INSTALLER_TEXT_REMOVED_AT_RESTART = 71,   // a running program's file, deleted when the system restarts
 };
 
 inline constexpr int INSTALLER_TEXT_KEY_COUNT = 100;

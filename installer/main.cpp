@@ -9,6 +9,7 @@
 #include "installer/installer_templates.h"
 #include "installer/payload.h"
 #include "installer/unattended.h"
+#include "installer/uninstall.h"
 #include "installer/wizard.h"
 #ifdef _WIN32
 #include <windows.h>
@@ -40,6 +41,11 @@ void PrintUsage(FILE* stream) {
                "                                     install into DIR without dialogs\n",
                stream);
   }
+  std::fputs("       setup_velmora --uninstall [--remove-places] [--language en|ru]\n"
+             "                                     remove Velmora and put back the screen saver\n"
+             "                                     chosen before; your own places only with\n"
+             "                                     --remove-places\n",
+             stream);
 }
 
 struct Options {
@@ -48,7 +54,10 @@ struct Options {
   std::string folder;
   bool folderGiven = false;
   bool wallpaper = false;
+  bool uninstall = false;
+  bool removePlaces = false;
   InstallerLanguage language = INSTALLER_ENGLISH;
+  bool languageGiven = false;
 };
 
 // False, with the reason on stderr, for anything it does not know.
@@ -62,6 +71,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->help = true;
     } else if (std::strcmp(option, "--wallpaper") == 0) {
       options->wallpaper = true;
+    } else if (std::strcmp(option, "--uninstall") == 0) {
+      options->uninstall = true;
+    } else if (std::strcmp(option, "--remove-places") == 0) {
+      options->removePlaces = true;
     } else if (std::strcmp(option, "--folder") == 0 && value != nullptr && value[0] != '\0') {
       options->folder = value;
       options->folderGiven = true;
@@ -69,11 +82,20 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (std::strcmp(option, "--language") == 0 && value != nullptr &&
                (std::strcmp(value, "en") == 0 || std::strcmp(value, "ru") == 0)) {
       options->language = std::strcmp(value, "ru") == 0 ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH;
+      options->languageGiven = true;
       ++i;
     } else {
       std::fprintf(stderr, "setup_velmora: unknown option or missing value: %s\n", option);
       return false;
     }
+  }
+  if (options->uninstall && (options->unattended || options->folderGiven || options->wallpaper)) {
+    std::fprintf(stderr, "setup_velmora: --uninstall takes no --unattended, --folder or --wallpaper\n");
+    return false;
+  }
+  if (options->removePlaces && !options->uninstall) {
+    std::fprintf(stderr, "setup_velmora: --remove-places goes with --uninstall\n");
+    return false;
   }
   if (options->unattended != options->folderGiven) {
     std::fprintf(stderr, "setup_velmora: --unattended and --folder go together\n");
@@ -139,6 +161,9 @@ int main(int argc, char** argv) {
   if (options.help) {
     PrintUsage(stdout);
     return 0;
+  }
+  if (options.uninstall) {
+    return RunUninstall(options.removePlaces, options.languageGiven ? &options.language : nullptr) ? 0 : 1;
   }
   if (options.unattended) return RunUnattendedInstall(options.folder, options.language, options.wallpaper) ? 0 : 1;
 

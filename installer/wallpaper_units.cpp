@@ -16,8 +16,6 @@ constexpr char PROGRAM_PLACEHOLDER[] = "@VELMORA_WALLPAPER_PROGRAM@";
 constexpr char DOCUMENTATION_PLACEHOLDER[] = "@VELMORA_WALLPAPER_DOCUMENTATION@";
 constexpr char READ_ME_NAME[] = "readme.txt";
 
-// How `systemctl --user mask` disables a unit: its file a link to /dev/null.
-constexpr char MASKED_UNIT_TARGET[] = "/dev/null";
 
 // systemd expands specifiers ('%') in ExecStart and Documentation lines alike.
 std::string EscapeSpecifiers(const std::string& text) {
@@ -75,11 +73,6 @@ std::string UnitText(const char* unitTemplate, const std::string& programPath) {
   return text;
 }
 
-bool IsMaskedUnit(const std::string& path) {
-  std::string target;
-  return ReadSymbolicLink(path, &target) && target == MASKED_UNIT_TARGET;
-}
-
 bool WriteUnit(const std::string& folder, const char* name, const std::string& text, std::string* failedName) {
   if (ReplaceWholeFile(folder + "/" + name, {text}, 0644, ReplacedFileMode::Set) == FileReplaceResult::Replaced) {
     return true;
@@ -90,6 +83,11 @@ bool WriteUnit(const std::string& folder, const char* name, const std::string& t
 }
 
 }  // namespace
+
+bool IsMaskedUnit(const std::string& path) {
+  std::string target;
+  return ReadSymbolicLink(path, &target) && target == MASKED_UNIT_TARGET;
+}
 
 std::string UserUnitFolder() {
   const std::string config = UserConfigFolder();

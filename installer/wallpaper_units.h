@@ -18,6 +18,13 @@ inline constexpr char WALLPAPER_TIMER_WANTS_FOLDER[] = "timers.target.wants";
 // known.
 std::string UserUnitFolder();
 
+// How `systemctl --user mask` disables a unit: its file a link to /dev/null.
+inline constexpr char MASKED_UNIT_TARGET[] = "/dev/null";
+
+// Whether the unit file at `path` is masked: the user's word, which setup
+// neither overwrites nor removes.
+bool IsMaskedUnit(const std::string& path);
+
 // Whether systemd starts a program at `path`: the program of an ExecStart
 // line must be UTF-8 without control characters, quotes or backslashes.
 bool SystemdTakesProgramPath(const std::string& path);

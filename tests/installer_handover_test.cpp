@@ -14,26 +14,12 @@
 
 #include "config_home_fixture.h"
 #include "temporary_home_fixture.h"
+#include "xscreensaver_sample.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "/home/ann/.local/bin/Velmora.scr";
 constexpr char ENTRY_LINE[] = "  GL: \"Velmora\"  /home/ann/.local/bin/Velmora.scr --root \\n";
-
-// A file as xscreensaver's settings program writes it, shortened.
-constexpr char WRITTEN_BY_SETTINGS[] =
-    "# XScreenSaver Preferences File\n"
-    "timeout:\t0:10:00\n"
-    "mode:\t\trandom\n"
-    "selected:\t1\n"
-    "programs:\t\t\t\t\t\t\t\t      \\\n"
-    "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
-    "-\t\t\t\txjack -root\t\t\t\t    \\n\\\n"
-    "  GL: \t\t\t\tsuperquadrics -root\t\t\t    \\n\\\n"
-    "\t\t\t\tattraction -root\t\t\t    \\n\\n\n"
-    "\n"
-    "\n"
-    "pointerHysteresis:\t10\n";
 
 constexpr char SYSTEM_DEFAULTS[] =
     "! XScreenSaver app-defaults\n"

@@ -54,7 +54,7 @@ TEST_F(InstallerTextTest, EveryKeyHasBothLanguagesOrNeither) {
     EXPECT_EQ(english.empty(), russian.empty()) << key;
     keysWithText += !english.empty();
   }
-  EXPECT_EQ(keysWithText, 36);
+  EXPECT_EQ(keysWithText, 48);
 }
 
 // One text at a time: a look-up overwrites the scratch buffer entirely.

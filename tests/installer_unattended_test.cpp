@@ -132,6 +132,9 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
                 "\"Language\"=hex:00,00,00,00",
                 "\"ShowStar\"=hex:01",
                 "\"ShowText\"=hex:01",
+                // No ~/.xscreensaver before: uninstalling leaves no mode or selection.
+                "\"XScreenSaverModeBefore\"=\"\"",
+                "\"XScreenSaverSelectedBefore\"=\"\"",
             }));
   const std::string entries = ReadWholeFile(home_ + "/.xscreensaver").value_or("");
   EXPECT_NE(entries.find("GL: \"Velmora\"  " + home_ + "/.local/bin/Velmora.scr --root"), std::string::npos)
@@ -291,6 +294,8 @@ TEST_F(UnattendedInstallTest, ReinstallElsewhereInRussianKeepsTheUsersChoices) {
                 "\"Language\"=hex:01,00,00,00",
                 "\"ShowStar\"=hex:01",
                 "\"ShowText\"=hex:01",
+                "\"XScreenSaverModeBefore\"=\"\"",
+                "\"XScreenSaverSelectedBefore\"=\"\"",
                 "\"Latitude\"=hex:00,00,00,00,00,c0,4b,40",
                 "\"PlaceOther\"=hex:01,00,00,00",
                 "\"ShowClouds\"=hex:00",
