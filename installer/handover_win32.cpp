@@ -4,15 +4,10 @@
 #include <string>
 
 #include "installer/handover.h"
+#include "installer/uninstall_system.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
-
-// Where Windows keeps the current user's screen saver: the program's path and
-// whether it runs at all.
-constexpr wchar_t DESKTOP_KEY[] = L"Control Panel\\Desktop";
-constexpr wchar_t SCREEN_SAVER_VALUE[] = L"SCRNSAVE.EXE";
-constexpr wchar_t SCREEN_SAVER_ACTIVE_VALUE[] = L"ScreenSaveActive";
 
 bool SetDesktopString(HKEY desktop, const wchar_t* name, const std::wstring& text) {
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
@@ -63,10 +58,13 @@ const char SCREEN_SAVER_SETTING_PLACE[] = "HKEY_CURRENT_USER\\Control Panel\\Des
 
 bool HandOverScreenSaver(const InstallerState& state) {
   std::wstring program;
+  RememberScreenSaverBefore();
   if (!WideFromUtf8(state.screenSaverPath, &program) || program.empty() || !MakeCurrentScreenSaver(program)) {
     std::fprintf(stderr, "setup_velmora: cannot make %s the current screen saver\n", state.screenSaverPath.c_str());
     return false;
   }
+  // Velmora runs without it; only Apps & features would not list it.
+  RegisterUninstaller(state);
   if (state.openScreenSaverSettings) OpenScreenSaverPage(program);
   return true;
 }

@@ -32,3 +32,19 @@ void RemoveSystemEntries(const std::string& installFolder, UninstallAccount* acc
 // Removes the settings: Linux the settings file (the folder too when nothing
 // else is in it), Windows the key SOFTWARE\Quorvane\Velmora.
 void RemoveSettings(UninstallAccount* account);
+
+#ifdef _WIN32
+// Where Windows keeps the current user's screen saver: the program's path and
+// whether it runs at all.
+inline constexpr wchar_t DESKTOP_KEY[] = L"Control Panel\\Desktop";
+inline constexpr wchar_t SCREEN_SAVER_VALUE[] = L"SCRNSAVE.EXE";
+inline constexpr wchar_t SCREEN_SAVER_ACTIVE_VALUE[] = L"ScreenSaveActive";
+
+// The name of setup's copy in the install folder, which Apps & features runs.
+inline constexpr char SETUP_COPY_NAME[] = "setup_velmora.exe";
+
+// Keeps a copy of the running setup in the install folder and lists Velmora
+// in the current user's Apps & features, its uninstall command running that
+// copy with --uninstall. False, with the reason on stderr, when either fails.
+bool RegisterUninstaller(const InstallerState& state);
+#endif

@@ -2,8 +2,9 @@
 """The Windows installer run unattended under Wine, each time in a fresh prefix:
 the files it leaves (the data byte for byte, the Windows texts, the BMP
 textures), the settings and the current screen saver it registers, the
-install folder taking the program when the system folder refuses it, and
-folders that are refused.
+install folder taking the program when the system folder refuses it,
+folders that are refused, and the uninstallation that its entry in Apps &
+features runs.
 
     windows_installer_check.py SETUP_EXE SOURCE_DIR PAYLOAD_DIR WORK_DIR DRIVER_EXE
 
@@ -29,6 +30,7 @@ DATA_FILES = ["town_en", "town_ru"]
 TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128)]
 SETTINGS_KEY = r"HKCU\SOFTWARE\Quorvane\Velmora\Setting"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora 3D"
 
 
 class Prefix:
@@ -218,6 +220,39 @@ class InstallerUnderWine(unittest.TestCase):
             saver.wait()
         self.assertEqual(measured.returncode, 0, measured.stderr.decode("utf-8", "replace"))
         self.assertGreater(float(measured.stdout), 0.5, "the globe has no texture")
+
+    def test_apps_and_features_entry_uninstalls_and_puts_back_the_screen_saver_before(self):
+        mine = r"C:\windows\system32\mine.scr"
+        self.assertEqual(self.prefix.run("reg", "add", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/d", mine, "/f").returncode, 0)
+        before = self.prefix.query(DESKTOP_KEY)
+        result = self.install(r"C:\Velmora 3D")
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
+        entry = self.prefix.query(UNINSTALL_KEY)
+        self.assertEqual(entry.get("DisplayName"), ("REG_SZ", "Velmora 3D"))
+        self.assertEqual(entry.get("UninstallString"), ("REG_SZ", '"C:\\Velmora 3D\\setup_velmora.exe" --uninstall'))
+        self.assertEqual(entry.get("DisplayIcon"), ("REG_SZ", r"C:\windows\system32\Velmora.scr"))
+        self.assertEqual(entry.get("Publisher"), ("REG_SZ", "The Velmora project"))
+        self.assertEqual(entry.get("NoModify"), ("REG_DWORD", "0x1"))
+        self.assertEqual(entry.get("NoRepair"), ("REG_DWORD", "0x1"))
+        folder = self.prefix.unix_path(r"C:\Velmora 3D")
+        self.assertEqual(read(os.path.join(folder, "setup_velmora.exe")), read(SETUP))
+
+        # As Apps & features runs it: the program in quotes, then its arguments.
+        program, arguments = entry["UninstallString"][1][1:].split('" ', 1)
+        result = self.prefix.run(program, *arguments.split())
+        said = result.stdout.decode("utf-8", "replace")
+        self.assertEqual(result.returncode, 0, said + result.stderr.decode("utf-8", "replace"))
+        self.assertIn("The screen saver chosen before setup is back in", said)
+        self.assertIn("Removed at the next restart, as it is running: C:\\Velmora 3D\\setup_velmora.exe", said)
+        self.assertTrue(said.endswith("Velmora 3D is uninstalled\n") or said.endswith("Velmora 3D is uninstalled\r\n"), said)
+        desktop = self.prefix.query(DESKTOP_KEY)
+        for value in ("SCRNSAVE.EXE", "ScreenSaveActive"):
+            self.assertEqual(desktop.get(value), before.get(value), value)
+        self.assertIsNone(self.prefix.query(UNINSTALL_KEY))
+        self.assertIsNone(self.prefix.query(r"HKCU\SOFTWARE\Quorvane\Velmora"))
+        self.assertFalse(os.path.exists(folder))
+        self.assertFalse(os.path.exists(self.prefix.unix_path(r"C:\windows\system32\Velmora.scr")))
 
     def test_refused_folders_leave_no_screen_saver_registered(self):
         cases = [
