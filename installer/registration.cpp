@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "common/installed_files.h"
@@ -20,18 +21,44 @@ bool WriteInstallerSettings(const InstallerState& state) {
   return true;
 }
 
-bool FindInstallation(std::string* folder, InstallerLanguage* language) {
-  char earth[300] = {};
-  if (!ReadSettingString(SETTINGS_SUBKEY, INSTALLED_FILES[0].valueName, earth, sizeof earth - 1)) return false;
-  const std::string earthPath = earth;
-  const size_t separator = earthPath.find_last_of("/\\");
-  if (separator == std::string::npos || earthPath.substr(separator + 1) != INSTALLED_FILES[0].fileName) return false;
-  for (const InstalledFile& installed : INSTALLED_FILES) {
-    if (!IsReadableFile(earthPath.substr(0, separator + 1) + installed.fileName)) return false;
-  }
+namespace {
+
+constexpr size_t PATH_SETTING_CAPACITY = 4096;
+
+}  // namespace
+
+std::string ReadPathSetting(const char* valueName) {
+  std::vector<char> buffer(PATH_SETTING_CAPACITY + 1, '\0');
+  if (!ReadSettingString(SETTINGS_SUBKEY, valueName, buffer.data(), PATH_SETTING_CAPACITY)) return "";
+  return buffer.data();
+}
+
+size_t LastPathSeparator(const std::string& path) {
+#ifdef _WIN32
+  return path.find_last_of("\\/");
+#else
+  return path.rfind('/');
+#endif
+}
+
+std::string StoredTextureFolder() {
+  const std::string texture = ReadPathSetting(INSTALLED_FILES[0].valueName);
+  const size_t separator = LastPathSeparator(texture);
+  return separator == std::string::npos ? "" : texture.substr(0, separator + 1);
+}
+
+InstallerLanguage StoredInstallerLanguage() {
   int32_t stored = 0;
-  ReadSettingInt32(SETTINGS_SUBKEY, "Language", &stored);
-  *folder = earthPath.substr(0, separator);
-  *language = stored == 1 ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH;
+  return ReadSettingInt32(SETTINGS_SUBKEY, "Language", &stored) && stored == 1 ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH;
+}
+
+bool FindInstallation(std::string* folder, InstallerLanguage* language) {
+  const std::string stored = StoredTextureFolder();
+  if (stored.empty()) return false;
+  for (const InstalledFile& installed : INSTALLED_FILES) {
+    if (!IsReadableFile(stored + installed.fileName)) return false;
+  }
+  *folder = stored.substr(0, stored.size() - 1);
+  *language = StoredInstallerLanguage();
   return true;
 }

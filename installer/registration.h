@@ -3,6 +3,7 @@
 // panel switched on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "installer/installer_state.h"
@@ -15,6 +16,20 @@
 // False, with nothing written, when the key cannot be created; the results of
 // the single writes are not looked at.
 bool WriteInstallerSettings(const InstallerState& state);
+
+// A path the settings store under `valueName`; empty when there is none.
+std::string ReadPathSetting(const char* valueName);
+
+// The last separator of a path as the system reads it ('/' on Linux, where
+// '\\' may stand in a name; either on Windows); npos when there is none.
+size_t LastPathSeparator(const std::string& path);
+
+// The folder of the large Earth texture the settings name ("textures00"),
+// ending in its separator; empty when they name none.
+std::string StoredTextureFolder();
+
+// The language the settings store ("Language"); English when none.
+InstallerLanguage StoredInstallerLanguage();
 
 // The installation the settings name, for setup run again to offer rather
 // than a second one beside it: the folder of the large Earth texture

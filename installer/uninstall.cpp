@@ -10,6 +10,7 @@
 #include "installer/install_folder.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"
+#include "installer/registration.h"
 #include "installer/texture_convert.h"
 #include "installer/uninstall_account.h"
 #include "installer/uninstall_system.h"
@@ -18,39 +19,15 @@
 
 namespace {
 
-constexpr char FIRST_TEXTURE_SETTING[] = "textures00";
 constexpr const char* PLACES_SETTINGS[] = {"places00", "places01"};
-
-constexpr size_t PATH_SETTING_CAPACITY = 4096;
-
-std::string ReadPathSetting(const char* valueName) {
-  std::vector<char> buffer(PATH_SETTING_CAPACITY + 1, '\0');
-  if (!ReadSettingString(SETTINGS_SUBKEY, valueName, buffer.data(), PATH_SETTING_CAPACITY)) return "";
-  return buffer.data();
-}
-
-size_t LastSeparator(const std::string& path) {
-#ifdef _WIN32
-  return path.find_last_of("\\/");
-#else
-  return path.rfind('/');
-#endif
-}
 
 // The folder of the textures that the settings name, ending in the
 // separator; else the folder setup installs into by default.
 std::string InstalledFolder() {
-  const std::string texture = ReadPathSetting(FIRST_TEXTURE_SETTING);
-  const size_t separator = LastSeparator(texture);
-  if (separator != std::string::npos) return texture.substr(0, separator + 1);
+  const std::string stored = StoredTextureFolder();
+  if (!stored.empty()) return stored;
   std::string folder;
   return AbsoluteInstallFolder(DefaultInstallFolder(), &folder) ? folder : "";
-}
-
-InstallerLanguage StoredLanguage() {
-  int32_t language = 0;
-  return ReadSettingInt32(SETTINGS_SUBKEY, "Language", &language) && language == 1 ? INSTALLER_RUSSIAN
-                                                                                   : INSTALLER_ENGLISH;
 }
 
 std::string PayloadName(int index) {
@@ -103,7 +80,7 @@ std::vector<std::string> SetupsFileNames() {
 
 bool RunUninstall(bool removePlaces, const InstallerLanguage* language) {
   BuildInstallerTextTable();
-  SelectInstallerTextLanguage(language != nullptr ? *language : StoredLanguage());
+  SelectInstallerTextLanguage(language != nullptr ? *language : StoredInstallerLanguage());
   const std::string installFolder = InstalledFolder();
   const std::vector<std::string> places = UsersPlaces(installFolder);
   UninstallAccount account;
@@ -130,7 +107,7 @@ bool RunUninstall(bool removePlaces, const InstallerLanguage* language) {
   if (!installFolder.empty()) RemoveFolderIfEmpty(installFolder, &account);
   if (removePlaces) {
     for (const std::string& path : places) {
-      const std::string folder = path.substr(0, LastSeparator(path) + 1);
+      const std::string folder = path.substr(0, LastPathSeparator(path) + 1);
       if (folder != installFolder) RemoveFolderIfEmpty(folder, &account);
     }
   }
