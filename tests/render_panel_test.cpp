@@ -74,12 +74,12 @@ TEST(PanelFonts, SizesFollowTheDrawingArea) {
   for (const Case& c : {Case{1280, 720, 50, 18, 16}, Case{1024, 576, 50, 18, 16}, Case{800, 600, 46, 14, 12},
                         // The large font keeps to an eighth of a small window's height.
                         Case{600, 300, 37, 14, 12}, Case{320, 240, 30, 14, 12}, Case{1920, 200, 25, 18, 16}}) {
-    const PanelFontSizes sizes = PanelFontSizesFor(c.width, c.height);
+    const PanelFontSizes sizes = PanelFontSizesFor(c.width, c.height, 1);
     EXPECT_EQ(sizes.big.height, c.big) << c.width << "x" << c.height;
     EXPECT_EQ(sizes.mid.height, c.mid) << c.width << "x" << c.height;
     EXPECT_EQ(sizes.small.height, c.small) << c.width << "x" << c.height;
   }
-  const PanelFontSizes wide = PanelFontSizesFor(1280, 720);
+  const PanelFontSizes wide = PanelFontSizesFor(1280, 720, 1);
   EXPECT_EQ(wide.big.weight, 600);
   EXPECT_EQ(wide.mid.weight, 600);
   EXPECT_EQ(wide.small.weight, 400);

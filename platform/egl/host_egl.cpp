@@ -28,6 +28,7 @@ struct OffscreenHost {
   bool open = false;
   int width = 0, height = 0;
   bool preview = false;
+  double scale = 1;
   int samples = 0;
 
   SceneCallback startScene = nullptr;
@@ -182,6 +183,8 @@ void GetDrawingAreaSize(int* width, int* height) {
   *height = host.height;
 }
 
+double GetDrawingAreaScale() { return host.scale; }
+
 void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
   host.timer.tick = tick;
   // A zero period would tick without end within one frame.
@@ -193,11 +196,15 @@ bool OpenOffscreenHost(const OffscreenOptions& options, std::string* error) {
   if (host.open) return Fail(error, "an offscreen host is already open");
   if (options.width < 1 || options.height < 1) return Fail(error, "the image needs a width and a height of 1 or more");
   if (options.samples < 0 || options.samples == 1) return Fail(error, "samples must be 0 or at least 2");
+  if (!(options.scale >= 1 && options.scale <= MAX_DRAWING_AREA_SCALE)) {
+    return Fail(error, "the scale must lie between 1 and " + std::to_string(static_cast<int>(MAX_DRAWING_AREA_SCALE)));
+  }
 
   host = OffscreenHost{};
   host.width = options.width;
   host.height = options.height;
   host.preview = options.preview;
+  host.scale = options.scale;
   host.samples = options.samples;
   const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   if (!CreateContext(error) || !CreateFramebuffers(config, error)) {

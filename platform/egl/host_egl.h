@@ -22,6 +22,9 @@ struct OffscreenOptions {
   int width = 1280;
   int height = 720;
   bool preview = false;
+  // What GetDrawingAreaScale answers: the desktop scale the picture is
+  // drawn for, 1 or more.
+  double scale = 1;
   // 0: single-sampled. Otherwise the multisample count of the colour and
   // depth buffers (at least 2, at most what the GL offers); the picture is
   // resolved to one sample per pixel when it is read.

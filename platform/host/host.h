@@ -57,6 +57,17 @@ bool IsPreviewMode();
 // primary monitor's part of it. The offscreen host answers with its image size.
 void GetDrawingAreaSize(int* width, int* height);
 
+// How many of the drawing area's pixels the desktop gives to one pixel of an
+// unscaled desktop: 1 as a rule, 1.5 at 150 %, 2 at 200 % or on a 4K screen
+// set to look like 1920x1080; never below 1. What the scene sizes in pixels
+// (fonts, rows, star rays) is multiplied by it. The X11 host reads the
+// desktop's Xft.dpi (over 96), else GDK_SCALE; the Windows host the DPI of the
+// monitor the window is on (over 96), following it when it changes; the
+// offscreen host takes it as an option. A desktop that claims more than
+// MAX_DRAWING_AREA_SCALE gets that.
+double GetDrawingAreaScale();
+inline constexpr double MAX_DRAWING_AREA_SCALE = 4;
+
 // Starts the program's own timer: `tick` runs every `periodMilliseconds` in
 // the host's loop, between frame callbacks. It is never stopped.
 void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -51,6 +52,8 @@ struct Win32Host {
   MultisampleFormat multisample;
   bool pointerStartKnown = false;
   POINT pointerStart{};
+  // The monitor's dots per inch, kept current by WM_DPICHANGED.
+  UINT dpi = USER_DEFAULT_SCREEN_DPI;
 };
 
 // The process's host, which the hooks of platform/host/host.h reach. Each
@@ -192,6 +195,22 @@ void ProbeMultisampleFormat(const HostConfig& config) {
 
 void ApplyViewport() { glViewport(0, 0, host.width, host.height); }
 
+// The DPI of the monitor the window is on. GetDpiForWindow came with
+// Windows 10 1607; before it, and for a process the system scales itself,
+// the desktop's DPI stands for every monitor's.
+UINT WindowDpi(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
+  if (dpi == 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
 void FollowClientSize() {
   RECT client{};
   GetClientRect(host.window, &client);
@@ -270,6 +289,11 @@ LRESULT CALLBACK HostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       host.height = HIWORD(lParam);
       if (host.context != nullptr) ApplyViewport();
       return 0;
+    case WM_DPICHANGED:
+      // The window covers its monitor or its preview parent: only the scale
+      // changes, not the window's place.
+      host.dpi = HIWORD(wParam);
+      return 0;
     case WM_SETCURSOR:
       if (!fullScreen) break;
       SetCursor(nullptr);
@@ -340,6 +364,7 @@ bool MakeHostWindow(const CommandLine& commandLine, const HostConfig& config) {
     return false;
   }
   host.window = window;
+  host.dpi = WindowDpi(window);
   host.deviceContext = GetDC(window);
   FollowClientSize();
   if (!SetSceneFormat(host.deviceContext, config, host.multisample.multisampleFound) &&
@@ -397,6 +422,10 @@ bool IsPreviewMode() { return host.mode == HostMode::Preview; }
 void GetDrawingAreaSize(int* width, int* height) {
   *width = host.width;
   *height = host.height;
+}
+
+double GetDrawingAreaScale() {
+  return std::clamp(static_cast<double>(host.dpi) / USER_DEFAULT_SCREEN_DPI, 1.0, MAX_DRAWING_AREA_SCALE);
 }
 
 // A thread timer: its ticks arrive as messages of this thread's loop, so they

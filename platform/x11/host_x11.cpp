@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
 #include "platform/host/multisample.h"
 #include "platform/x11/window_configs.h"
@@ -77,6 +78,8 @@ struct X11Host {
   // window, where it is the primary monitor's rectangle.
   bool drawsIntoRoot = false;
   MonitorRect area;
+  // The desktop's scale, read when the display is opened.
+  double scale = 1;
   bool mapped = false;
   bool fullyObscured = false;
   SceneCallback startScene = nullptr;
@@ -605,6 +608,8 @@ void GetDrawingAreaSize(int* width, int* height) {
   *height = host.area.height;
 }
 
+double GetDrawingAreaScale() { return host.scale; }
+
 void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
   host.threadTick = tick;
   host.threadTimer = StartedTimer(std::chrono::milliseconds(periodMilliseconds));
@@ -636,6 +641,7 @@ int RunX11Host(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(NoteXError);
+  host.scale = ReadDesktopScale(host.display);
 
   const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   host.doubleBuffered = config.doubleBuffered;

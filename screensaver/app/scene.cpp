@@ -67,9 +67,10 @@ void ReadTexturePath(const char* name, char (&path)[SCENE_PATH_SIZE]) {
 
 // The scene is 125 units across the area it draws into and as tall as that
 // area's shape makes it, so that a unit is as tall as it is wide and the
-// globe stays round in any window. True when the area's size changed since
-// the extents were last set.
+// globe stays round in any window. The desktop's scale there is read with
+// it. True when the area's size changed since the extents were last set.
 bool UpdateSceneExtents(SceneState& scene) {
+  scene.displayScale = GetDrawingAreaScale();
   int width = 0, height = 0;
   GetDrawingAreaSize(&width, &height);
   if (width <= 0 || height <= 0) {
@@ -98,7 +99,7 @@ void DrawTextLayer(SceneState& scene) {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  MakePanelFonts(scene.fonts, scene.previewMode, scene.windowWidth, scene.windowHeight);
+  MakePanelFonts(scene.fonts, scene.previewMode, scene.windowWidth, scene.windowHeight, scene.displayScale);
   BeginTextLayer(scene.fonts);
   const time_t now = CurrentTime();
   if (scene.showPanel && !scene.previewMode) {
@@ -186,7 +187,9 @@ bool DrawSceneFrame() {
   ComputeSunLightPosition(skyReport, scene.location, sunX, sunY, sunZ);
 
   DrawTextLayer(scene);
-  if (scene.showStars) DrawStarField(scene.stars, scene.previewMode, scene.textures.glowTexture, frameQuadric);
+  if (scene.showStars) {
+    DrawStarField(scene.stars, scene.previewMode, scene.displayScale, scene.textures.glowTexture, frameQuadric);
+  }
   DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
   glFlush();
   return true;

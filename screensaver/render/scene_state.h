@@ -122,6 +122,7 @@ struct SceneState {
   double sceneWidth = SCENE_WIDTH, sceneHeight = 0, sceneMax = 0, sceneMin = 0;
   double pixelUnit = 0;  // scene units per pixel of the drawing area
   int windowWidth = 0, windowHeight = 0;  // the drawing area (the window drawn into), pixels
+  double displayScale = 1;  // the desktop's scale there: what is sized in pixels is multiplied by it
   int frameCounter = -1;
   TextureSet textures;
   CloudDrift cloudDrift;

@@ -57,15 +57,15 @@ void DrawTurnedCross(const RayColors& colors, double degrees, double dx, double 
 }
 
 // What stars and the flare share before their rays: blending, colour
-// material, thin lines, the bluish ambient, and the frame moved to (x, y, z)
-// and turned by the angle.
-void BeginRays(double x, double y, double z, double angle) {
+// material, lines of the rays' width, the bluish ambient, and the frame moved
+// to (x, y, z) and turned by the angle.
+void BeginRays(double x, double y, double z, double angle, float rayWidth) {
   glPushMatrix();
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_COLOR_MATERIAL);
-  glLineWidth(1);
+  glLineWidth(rayWidth);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, STAR_AMBIENT);
   glTranslated(x, y, z);
   glRotated(angle, 0, 0, 1);
@@ -125,7 +125,8 @@ void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHe
   for (double& y : field.starY) y *= newSceneHeight / oldSceneHeight;
 }
 
-void DrawStarField(StarField& field, bool previewMode, GLuint glowTexture, GLUquadric* quadric) {
+void DrawStarField(StarField& field, bool previewMode, double displayScale, GLuint glowTexture, GLUquadric* quadric) {
+  const float rayWidth = static_cast<float>(displayScale);
   glPushMatrix();
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_DEPTH_TEST);
@@ -134,12 +135,12 @@ void DrawStarField(StarField& field, bool previewMode, GLuint glowTexture, GLUqu
   const int shown = previewMode ? PREVIEW_STAR_COUNT : STAR_COUNT;
   for (int i = 0; i < shown; ++i) {
     DrawStar(field, field.starX[i], field.starY[i], field.starSize[i], field.starAngle[i], field.starBrightness[i],
-             previewMode);
+             previewMode, rayWidth);
   }
   glBindTexture(GL_TEXTURE_2D, glowTexture);
   for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
     glDisable(GL_LIGHT0);
-    DrawFlare(quadric, field.starX[f], field.starY[f], field.flareSize, 0, field.flareAlpha);
+    DrawFlare(quadric, field.starX[f], field.starY[f], field.flareSize, 0, field.flareAlpha, rayWidth);
     glEnable(GL_LIGHT0);
   }
   glPopMatrix();
@@ -161,10 +162,11 @@ StarGeometry StarGeometryFor(double size, bool previewMode) {
   return g;
 }
 
-void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode) {
+void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode,
+              float rayWidth) {
   const RayColors colors = MakeRayColors(brightness);
   const StarGeometry g = StarGeometryFor(size, previewMode);
-  BeginRays(x, y, STAR_Z, angle);
+  BeginRays(x, y, STAR_Z, angle, rayWidth);
   if (g.firstCrosses) {
     DrawCross(colors, g.crossX, g.crossY);
     DrawTurnedCross(colors, 45, g.diagonal, g.diagonal);
@@ -181,10 +183,10 @@ void DrawStar(StarField& field, double x, double y, double size, double angle, d
   EndRays();
 }
 
-void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha) {
+void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha, float rayWidth) {
   const RayColors colors = MakeRayColors(alpha);
   const double length = 2 * size;
-  BeginRays(x, y, FLARE_Z, angle);
+  BeginRays(x, y, FLARE_Z, angle, rayWidth);
   DrawCross(colors, 0.4 * length, 0.5 * length);
   const double q = length / 3;
   DrawTurnedCross(colors, 45, q / 2, q / 2);

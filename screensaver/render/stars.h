@@ -30,8 +30,9 @@ void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHe
 
 // Draws the stars (the first PREVIEW_STAR_COUNT in preview) and the flare with
 // the glow texture, blended and depth-tested; the star cores are lit by light
-// 0, which the pass switches on.
-void DrawStarField(StarField& field, bool previewMode, GLuint glowTexture, GLUquadric* quadric);
+// 0, which the pass switches on. The rays are lines `displayScale` pixels
+// wide, so that a star looks the same on a scaled desktop.
+void DrawStarField(StarField& field, bool previewMode, double displayScale, GLuint glowTexture, GLUquadric* quadric);
 
 // How far a star's rays reach from its centre, in scene units, and its core.
 struct StarGeometry {
@@ -44,10 +45,11 @@ struct StarGeometry {
 StarGeometry StarGeometryFor(double size, bool previewMode);
 
 // A star at (x, y): rays fading from its core (brightness) into the sky.
-void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode);
+void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode,
+              float rayWidth);
 
 // The flare at (x, y): rays and nested glow-textured spheres.
-void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha);
+void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha, float rayWidth);
 
 // A solid sphere of 16 slices and stacks, compiled into a display list the
 // first time a radius is seen and replayed after.

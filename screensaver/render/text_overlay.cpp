@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -248,6 +249,11 @@ void MarkWhatFits(SceneState& scene, std::vector<PanelString>& strings) {
   }
 }
 
+// A font's cell height on a desktop of that scale, to the nearest pixel.
+int ScaledHeight(const PanelFontSpec& font, double displayScale) {
+  return static_cast<int>(std::lround(font.height * displayScale));
+}
+
 // The string's entry, rasterised and compiled on its first use in this font.
 const CompiledText& CompiledTextOf(PanelFonts& fonts, std::string_view utf8) {
   const auto [entry, fresh] = fonts.compiledTexts.try_emplace({fonts.currentFont, std::string(utf8)});
@@ -273,17 +279,19 @@ const CompiledText& CompiledTextOf(PanelFonts& fonts, std::string_view utf8) {
 
 }  // namespace
 
-PanelFontSizes PanelFontSizesFor(int windowWidth, int windowHeight) {
-  PanelFontSizes sizes = windowWidth < WIDE_SCREEN ? NARROW_SCREEN_FONTS : WIDE_SCREEN_FONTS;
+PanelFontSizes PanelFontSizesFor(int windowWidth, int windowHeight, double displayScale) {
+  PanelFontSizes sizes = windowWidth < WIDE_SCREEN * displayScale ? NARROW_SCREEN_FONTS : WIDE_SCREEN_FONTS;
+  for (PanelFontSpec* font : {&sizes.big, &sizes.mid, &sizes.small}) font->height = ScaledHeight(*font, displayScale);
   sizes.big.height = std::min(sizes.big.height, std::max(windowHeight / BIG_FONT_HEIGHTS_PER_WINDOW, 1));
   return sizes;
 }
 
 TextFont* MakePanelFont(int height, int weight) { return OpenTextFont(PANEL_FONT_FAMILY, height, weight); }
 
-void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int windowHeight) {
+void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int windowHeight, double displayScale) {
   const PanelFontSizes sizes =
-      previewMode ? PanelFontSizes{{}, {}, PREVIEW_SMALL_FONT} : PanelFontSizesFor(windowWidth, windowHeight);
+      previewMode ? PanelFontSizes{{}, {}, {ScaledHeight(PREVIEW_SMALL_FONT, displayScale), PREVIEW_SMALL_FONT.weight}}
+                  : PanelFontSizesFor(windowWidth, windowHeight, displayScale);
   if (fonts.made && fonts.sizes == sizes) return;
   // Compiled strings are kept by font: none may outlive its font.
   for (const auto& [key, text] : fonts.compiledTexts) glDeleteLists(text.list, 1);

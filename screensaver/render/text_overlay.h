@@ -11,10 +11,12 @@
 #include "screensaver/render/panel_texts.h"
 #include "screensaver/render/scene_state.h"
 
-// By the drawing area's width, the large font no taller than an eighth of its
-// height, so that the clock keeps to its corner in a small window; in preview
-// only the small font is made, at PREVIEW_SMALL_FONT.
-PanelFontSizes PanelFontSizesFor(int windowWidth, int windowHeight);
+// By the drawing area's width in the desktop's own pixels (its width over
+// `displayScale`), each height times `displayScale`, the large font no taller
+// than an eighth of the area's height, so that the clock keeps to its corner
+// in a small window; in preview only the small font is made, at
+// PREVIEW_SMALL_FONT times the scale.
+PanelFontSizes PanelFontSizesFor(int windowWidth, int windowHeight, double displayScale);
 inline constexpr PanelFontSpec PREVIEW_SMALL_FONT = {14, 400};
 
 // An Arial font of that cell height and weight; null when none can be had
@@ -23,7 +25,7 @@ TextFont* MakePanelFont(int height, int weight);
 
 // Makes the fonts the mode and the drawing area need; again only when the
 // area has changed to one that wants other sizes.
-void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int windowHeight);
+void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int windowHeight, double displayScale);
 
 // Makes `font` current for the next measuring and drawing; returns the
 // previous one.
