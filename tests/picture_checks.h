@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +62,24 @@ inline void ExpectRoundAndCentred(const Picture& picture, const Area& area, cons
   EXPECT_NEAR(disc.CentreX(), area.x + area.width / 2.0, 2) << what;
   EXPECT_NEAR(disc.CentreY(), area.y + area.height / 2.0, 2) << what;
   EXPECT_GT(disc.Height(), 0.6 * std::min(area.width, area.height)) << what;
+}
+
+// The height in pixels of the large clock at the top right of `area`: the
+// rows of its white glyphs in the area's right quarter and top quarter, where
+// nothing else is white (the date above it is green, the globe stays nearer
+// the middle). 0 when there is no clock.
+inline int ClockHeight(const Picture& picture, const Area& area) {
+  int top = area.y + area.height, bottom = area.y - 1;
+  for (int y = area.y; y < area.y + area.height / 4; ++y) {
+    for (int x = area.x + area.width * 3 / 4; x < area.x + area.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[0] > 150 && std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 25) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  return bottom >= top ? bottom - top + 1 : 0;
 }
 
 // Keeps the picture as build/test-artifacts/<name>.png.

@@ -9,6 +9,7 @@
 
 #include "common/settings_store.h"
 #include "offscreen_scene_fixture.h"
+#include "picture_checks.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
 #include "scene_restart.h"
@@ -45,7 +46,7 @@ class PanelRenderTest : public OffscreenSceneTest {
     ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Latitude", &latitude, sizeof latitude));
     ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Longitude", &longitude, sizeof longitude));
   }
-  void Start(int width, int height) {
+  void Start(int width, int height, double scale = 1) {
     time_t t = 0;
     ASSERT_TRUE(ParseUtcTimestamp("2026-12-15T10:00:00Z", &t));
     FixClock(t);
@@ -53,6 +54,7 @@ class PanelRenderTest : public OffscreenSceneTest {
     OffscreenOptions options;
     options.width = width;
     options.height = height;
+    options.scale = scale;
     std::string error;
     ASSERT_TRUE(OpenOffscreenHost(options, &error)) << error;
   }
@@ -67,22 +69,67 @@ class PanelRenderTest : public OffscreenSceneTest {
   }
 };
 
-TEST(PanelFonts, SizesFollowTheDrawingArea) {
+TEST(PanelFonts, SizesFollowTheDrawingAreaAndTheDesktopsScale) {
   struct Case {
-    int width, height, big, mid, small;
+    int width, height;
+    double scale;
+    int big, mid, small;
   };
-  for (const Case& c : {Case{1280, 720, 50, 18, 16}, Case{1024, 576, 50, 18, 16}, Case{800, 600, 46, 14, 12},
+  for (const Case& c : {Case{1280, 720, 1, 50, 18, 16}, Case{1024, 576, 1, 50, 18, 16}, Case{800, 600, 1, 46, 14, 12},
                         // The large font keeps to an eighth of a small window's height.
-                        Case{600, 300, 37, 14, 12}, Case{320, 240, 30, 14, 12}, Case{1920, 200, 25, 18, 16}}) {
-    const PanelFontSizes sizes = PanelFontSizesFor(c.width, c.height, 1);
-    EXPECT_EQ(sizes.big.height, c.big) << c.width << "x" << c.height;
-    EXPECT_EQ(sizes.mid.height, c.mid) << c.width << "x" << c.height;
-    EXPECT_EQ(sizes.small.height, c.small) << c.width << "x" << c.height;
+                        Case{600, 300, 1, 37, 14, 12}, Case{320, 240, 1, 30, 14, 12}, Case{1920, 200, 1, 25, 18, 16},
+                        // A scaled desktop: the sizes of its own pixels, times the scale.
+                        Case{3840, 2160, 1, 50, 18, 16}, Case{3840, 2160, 2, 100, 36, 32},
+                        Case{1920, 1080, 1.5, 75, 27, 24}, Case{2560, 1440, 1.25, 63, 23, 20},
+                        // 1280x800 at 200 % is 640x400 of the desktop's pixels: narrow.
+                        Case{1280, 800, 2, 92, 28, 24}, Case{1024, 768, 1.5, 69, 21, 18}, Case{600, 600, 2, 75, 28, 24}}) {
+    const PanelFontSizes sizes = PanelFontSizesFor(c.width, c.height, c.scale);
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.scale);
+    EXPECT_EQ(sizes.big.height, c.big) << what;
+    EXPECT_EQ(sizes.mid.height, c.mid) << what;
+    EXPECT_EQ(sizes.small.height, c.small) << what;
   }
-  const PanelFontSizes wide = PanelFontSizesFor(1280, 720, 1);
+  const PanelFontSizes wide = PanelFontSizesFor(1280, 720, 2);
   EXPECT_EQ(wide.big.weight, 600);
   EXPECT_EQ(wide.mid.weight, 600);
   EXPECT_EQ(wide.small.weight, 400);
+}
+
+// On the same screen, the clock and the panel's block grow with the scale
+// and keep their corners.
+TEST_F(PanelRenderTest, TheClockAndThePanelGrowWithTheDesktopsScale) {
+  StoreLocation();
+  // The margins are shares of the picture's width, as in any window: only
+  // the heights grow.
+  struct Measured {
+    int clock, panelHeight;
+  };
+  std::vector<Measured> measured;
+  const double scales[] = {1, 1.5, 2};
+  for (const double scale : scales) {
+    Start(2560, 1440, scale);
+    const Frame f = Draw(1);
+    Measured m{0, 0};
+    m.clock = ClockHeight(Picture{f.width, f.height, f.rgba}, {0, 0, f.width, f.height});
+    // The panel: from its lowest inked row to its highest, at the bottom left.
+    int lowest = -1, highest = -1;
+    for (int y = 0; y < f.height / 2; ++y) {
+      if (f.InkIn(0, f.width / 4, y, y + 1) == 0) continue;
+      if (lowest < 0) lowest = y;
+      highest = y;
+    }
+    m.panelHeight = highest - lowest + 1;
+    measured.push_back(m);
+    CloseOffscreenHost();
+  }
+  ASSERT_GT(measured[0].clock, 20);
+  ASSERT_GT(measured[0].panelHeight, 100);
+  for (size_t i = 1; i < measured.size(); ++i) {
+    EXPECT_NEAR(measured[i].clock, scales[i] * measured[0].clock, 0.06 * scales[i] * measured[0].clock) << scales[i];
+    EXPECT_NEAR(measured[i].panelHeight, scales[i] * measured[0].panelHeight,
+                0.06 * scales[i] * measured[0].panelHeight)
+        << scales[i];
+  }
 }
 
 TEST_F(PanelRenderTest, TextLiesInItsPlaces) {

@@ -22,11 +22,14 @@ namespace {
 struct Shape {
   int width, height;
   bool preview = false;
+  double scale = 1;  // the desktop's
 };
 
 std::string NameOf(const Shape& shape, const char* what) {
-  return std::string(what) + "_" + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-         (shape.preview ? "_preview" : "");
+  std::string name = std::string(what) + "_" + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                     (shape.preview ? "_preview" : "");
+  if (shape.scale != 1) name += "_scale" + std::to_string(static_cast<int>(shape.scale * 100));
+  return name;
 }
 
 class WindowShapeTest : public OffscreenSceneTest {
@@ -43,6 +46,7 @@ class WindowShapeTest : public OffscreenSceneTest {
     options.width = shape.width;
     options.height = shape.height;
     options.preview = shape.preview;
+    options.scale = shape.scale;
     std::string error;
     EXPECT_TRUE(OpenOffscreenHost(options, &error)) << error;
     EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
@@ -66,14 +70,23 @@ TEST_F(WindowShapeTest, TheGlobeIsRoundAndCentredInEveryShape) {
   }
 }
 
+// Screens of scaled desktops: 4:3 at 150 %, a laptop and a 4K screen at 200 %,
+// and a 4K screen drawn at 150 %.
+const Shape kScaledShapes[] = {{1024, 768, false, 1.5}, {1280, 800, false, 2}, {3840, 2160, false, 2},
+                               {3840, 2160, false, 1.5}, {600, 600, false, 2}};
+
 // Every string shown lies inside the picture and clear of every other; the
-// clock lies under the date. Where the panel fits as designed (1024 pixels
-// wide and more), nothing is left out.
+// clock lies under the date. Where the panel fits as designed (1024 of the
+// desktop's pixels wide and more), nothing is left out.
 TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
+  std::vector<Shape> shapes;
+  for (const Shape& shape : kShapes) {
+    if (!shape.preview) shapes.push_back(shape);
+  }
+  shapes.insert(shapes.end(), std::begin(kScaledShapes), std::end(kScaledShapes));
   for (const unsigned char language : {0, 1}) {
     Store("Language", language);
-    for (const Shape& shape : kShapes) {
-      if (shape.preview) continue;
+    for (const Shape& shape : shapes) {
       const std::string what = NameOf(shape, language == 0 ? "panel_en" : "panel_ru");
       // Past the 50th frame the maker caption shows too.
       const Picture picture = Render(shape, language == 0 ? 75 : 1);
@@ -108,7 +121,7 @@ TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
       ASSERT_GE(strings.size(), 2u);
       EXPECT_TRUE(strings[0].shown && strings[1].shown) << what;
       EXPECT_LE(strings[0].y + strings[0].height * u, strings[1].y + 1e-9) << what;
-      if (shape.width >= 1024) {
+      if (shape.width >= 1024 * shape.scale) {
         EXPECT_EQ(left, 0) << what;
       }
       CloseOffscreenHost();

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -235,6 +236,41 @@ TEST_F(TwoMonitors, EachWindowAndTheRootsPrimaryMonitor) {
   CheckAndKeep({"--root"}, {"XSCREENSAVER_WINDOW={id}"}, freshWindow, {0, 0, 1280, 720},
                "x11_two_monitors_second_window");
   XDestroyWindow(display_, window);
+}
+
+// ---------------------------------------------------------------- a 4K screen, unscaled and at 200 %
+
+class FourKScreen : public WindowShapes {
+ protected:
+  static void SetUpTestSuite() {
+    StartServer("Xvfb", {"-screen", "0", "3840x2160x24"});
+    unsetenv("XSCREENSAVER_WINDOW");
+  }
+  // Loads `resources` into the root window's resources as a desktop's
+  // session does at login.
+  void MergeResources(const std::string& resources) {
+    const std::string path = configHome_ + "/resources";
+    std::ofstream(path) << resources;
+    const ProcessResult merged = RunProgram("/usr/bin/xrdb", {"-merge", path});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+  }
+};
+
+// A desktop at 200 % (Xft.dpi 192) gets the panel at twice the size, in the
+// same places; one that says nothing keeps the unscaled one.
+TEST_F(FourKScreen, ThePanelFollowsTheDesktopsScale) {
+  ShowTheGlobeAlone();
+  Store("ShowText", 1);
+  const Area screen{0, 0, 3840, 2160};
+  const Picture unscaled = RunAndGrab({"--fullscreen"}, {}, None, screen, true);
+  KeepScreenshot(unscaled, "x11_fullscreen_3840x2160");
+  MergeResources("Xft.dpi: 192\n");
+  const Picture scaled = RunAndGrab({"--fullscreen"}, {}, None, screen, true);
+  KeepScreenshot(scaled, "x11_fullscreen_3840x2160_xft_dpi_192");
+  ExpectRoundAndCentred(scaled, screen, "4K at 200 %");
+  const int clock = ClockHeight(unscaled, screen), scaledClock = ClockHeight(scaled, screen);
+  ASSERT_GT(clock, 20);
+  EXPECT_NEAR(scaledClock, 2.0 * clock, 0.08 * clock) << clock << " px unscaled";
 }
 
 }  // namespace
