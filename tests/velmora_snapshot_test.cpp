@@ -152,6 +152,10 @@ TEST_F(VelmoraSnapshotTest, MalformedOptionsExitWith2AndWriteNothing) {
       {"--out", outPath_, "--frames", "2.5"},
       {"--out", outPath_, "--samples", "3"},
       {"--out", outPath_, "--samples", "1"},
+      {"--out", outPath_, "--scale", "0.5"},
+      {"--out", outPath_, "--scale", "5"},
+      {"--out", outPath_, "--scale", "1,5"},
+      {"--out", outPath_, "--scale", "nan"},
   };
   for (const auto& args : cases) {
     const ProcessResult run = Snapshot(args);
@@ -171,6 +175,7 @@ TEST_F(VelmoraSnapshotTest, WritesAnRgbPngOfTheRequestedSizeOverTheOldFile) {
       {{"--size", "161x97", "--samples", "0"}, 161, 97},
       {{"--size", "64x48", "--preview", "--frames", "3"}, 64, 48},
       {{"--size", "200x16", "--samples", "2", "--frames", "2", "--at", "2026-12-15T10:00:00Z"}, 200, 16},
+      {{"--size", "320x180", "--scale", "1.5"}, 320, 180},
   };
   for (const Case& c : cases) {
     PutOldFile();

@@ -19,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/settings_store.h"
 #include "config_home_fixture.h"
 #include "kill_trials.h"
+#include "picture_checks.h"
 #include "png_read.h"
 #include "run_program.h"
 
@@ -305,6 +307,33 @@ TEST_F(VelmoraWallpaperTest, TheLoopEndsAtSigtermAndSigint) {
           << strsignal(signal) << (waiting ? " while waiting" : " at the first picture") << ": status " << status;
     }
   }
+}
+
+// A desktop at 200 % (GDK_SCALE, there being no X display to ask) gets its
+// picture's text twice as tall, the picture being as large as asked.
+TEST_F(VelmoraWallpaperTest, TheTextFollowsTheDesktopsScale) {
+  // No star to be taken for a piece of the clock.
+  const unsigned char off = 0;
+  ASSERT_TRUE(EnsureSettingsKey());
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "ShowStar", &off, 1));
+  int clocks[2] = {};
+  for (const int scale : {1, 2}) {
+    const std::string path = configHome_ + "/scaled.png";
+    std::vector<std::string> environment = environment_;
+    environment.push_back("GDK_SCALE=" + std::to_string(scale));
+    const ProcessResult run = RunProgram(PROGRAM, {"--once", "--size", "2560x1440", "--out", path}, environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    RgbPicture read;
+    ASSERT_TRUE(ReadPngPicture(path, &read));
+    ASSERT_EQ(read.width, 2560);
+    Picture picture{read.width, read.height, {}};
+    for (size_t i = 0; i < read.rgb.size(); i += 3) {
+      picture.rgba.insert(picture.rgba.end(), {read.rgb[i], read.rgb[i + 1], read.rgb[i + 2], 0xFF});
+    }
+    clocks[scale - 1] = ClockHeight(picture, {0, 0, picture.width, picture.height});
+  }
+  ASSERT_GT(clocks[0], 20);
+  EXPECT_NEAR(clocks[1], 2.0 * clocks[0], 0.08 * clocks[0]);
 }
 
 // The pictures a user gets, with the shipped textures, kept to be looked at.

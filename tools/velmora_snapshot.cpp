@@ -2,7 +2,7 @@
 // last frame written as a PNG (the README's picture, wallpapers, tests).
 //
 //   velmora-snapshot --out FILE.png [--size WxH] [--at YYYY-MM-DDTHH:MM:SSZ]
-//                    [--frames N] [--preview] [--samples 0|2|4]
+//                    [--frames N] [--preview] [--samples 0|2|4] [--scale S]
 //
 // The scene reads the settings as the screen saver does ($XDG_CONFIG_HOME) and
 // opens relative texture paths from the current folder. Exit status: 0 written,
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/egl/host_egl.h"
+#include "platform/host/host.h"
 #include "platform/system/system.h"
 #include "screensaver/app/scene.h"
 #include "tools/png_write.h"
@@ -29,7 +30,7 @@ constexpr int MAX_FRAMES = 100000;
 
 constexpr char USAGE[] =
     "usage: velmora-snapshot --out FILE.png [--size WxH] [--at YYYY-MM-DDTHH:MM:SSZ] [--frames N] [--preview]\n"
-    "                        [--samples 0|2|4]\n"
+    "                        [--samples 0|2|4] [--scale S]\n"
     "Renders the Velmora screen saver's scene without a display and writes the last frame as an RGB PNG.\n"
     "  --out      the PNG to write; replaced whole, or left as it was when anything fails\n"
     "  --size     the picture, 16 to 8192 pixels a side (default 1280x720)\n"
@@ -37,6 +38,8 @@ constexpr char USAGE[] =
     "  --frames   frames drawn, one per 32 ms of the saver's time; the last one is written (default 1)\n"
     "  --preview  the settings dialog's preview: fewer stars, no panel, only even frames drawn\n"
     "  --samples  multisampling of the globe's edges as the saver has it (default 4, in preview 0)\n"
+    "  --scale    the desktop's scale the picture is for, 1 to 4: the text and the stars' rays grow with it\n"
+    "             (2 for a desktop at 200 %; default 1)\n"
     "Prints nothing on success. Exit status: 0 written, 1 rendering or writing failed, 2 malformed options.\n";
 
 struct Options {
@@ -47,6 +50,7 @@ struct Options {
   int frames = 1;
   bool preview = false;
   int samples = -1;  // not given: as the saver, 4 outside preview and none in it
+  double scale = 1;
 };
 
 bool Fail(const std::string& what) {
@@ -59,6 +63,16 @@ bool ParseInteger(std::string_view text, int low, int high, int* value) {
   int parsed = 0;
   const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (error != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
+
+// The whole text as a decimal number within [low, high], read the same in
+// every locale.
+bool ParseNumber(std::string_view text, double low, double high, double* value) {
+  double parsed = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || stop != text.data() + text.size() || !(parsed >= low && parsed <= high)) return false;
   *value = parsed;
   return true;
 }
@@ -80,7 +94,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.preview = true;
       continue;
     }
-    if (option != "--out" && option != "--size" && option != "--at" && option != "--frames" && option != "--samples") {
+    if (option != "--out" && option != "--size" && option != "--at" && option != "--frames" && option != "--samples" &&
+        option != "--scale") {
       return Fail("unknown option: " + std::string(option));
     }
     if (i + 1 >= argc) return Fail("missing value after " + std::string(option));
@@ -102,6 +117,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!ParseInteger(value, 1, MAX_FRAMES, &options.frames)) {
         return Fail("--frames wants a count from 1 to " + std::to_string(MAX_FRAMES) + ", not: " + text);
       }
+    } else if (option == "--scale") {
+      if (!ParseNumber(value, 1, MAX_DRAWING_AREA_SCALE, &options.scale)) {
+        return Fail("--scale wants a number from 1 to 4, not: " + text);
+      }
     } else if (value != "0" && value != "2" && value != "4") {
       return Fail("--samples wants 0, 2 or 4, not: " + text);
     } else {
@@ -118,6 +137,7 @@ bool Snapshot(const Options& options) {
   host.height = options.height;
   host.preview = options.preview;
   host.samples = options.samples >= 0 ? options.samples : options.preview ? 0 : 4;
+  host.scale = options.scale;
   std::string error;
   std::vector<unsigned char> rgba;
   SetHostProgram({ProvideSceneConfig, nullptr});

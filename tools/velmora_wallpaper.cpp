@@ -222,20 +222,27 @@ bool HaveDisplay() {
   return display != nullptr && display[0] != '\0';
 }
 
-bool PictureSize(int* width, int* height, std::string* error) {
+// The picture's size, and the desktop's scale, which its text follows
+// whatever the size. With the size given, a display that cannot be opened
+// only leaves the scale to GDK_SCALE.
+bool PictureSize(int* width, int* height, double* scale, std::string* error) {
+  *width = DEFAULT_WIDTH;
+  *height = DEFAULT_HEIGHT;
+  *scale = DesktopScaleWithoutDisplay();
+  if (HaveDisplay() && !DesktopPictureSize(run.desktop, width, height, scale, error)) {
+    if (!run.options.haveSize) return false;
+    error->clear();
+  }
   if (run.options.haveSize) {
     *width = run.options.width;
     *height = run.options.height;
-    return true;
   }
-  if (HaveDisplay()) return DesktopPictureSize(run.desktop, width, height, error);
-  *width = DEFAULT_WIDTH;
-  *height = DEFAULT_HEIGHT;
   return true;
 }
 
 // The scene at `moment`, without the maker's caption, read back as RGBA.
-bool RenderPicture(time_t moment, int width, int height, std::vector<unsigned char>* rgba, std::string* error) {
+bool RenderPicture(time_t moment, int width, int height, double scale, std::vector<unsigned char>* rgba,
+                   std::string* error) {
   FixClock(moment);
   sceneState.showCaption = false;
   SetHostProgram({ProvideSceneConfig, nullptr});
@@ -243,6 +250,7 @@ bool RenderPicture(time_t moment, int width, int height, std::vector<unsigned ch
   host.width = width;
   host.height = height;
   host.samples = SAMPLES;
+  host.scale = scale;
   const bool rendered = OpenOffscreenHost(host, error) && RunOffscreenFrames(1, error);
   if (rendered && !ReadOffscreenImage(rgba)) *error = "reading the picture back from the GL failed";
   CloseOffscreenHost();
@@ -298,8 +306,9 @@ void RemoveOlderPictures(const std::string& folder, const std::string& kept) {
 bool MakeWallpaper(time_t moment) {
   std::string error;
   int width = 0, height = 0;
+  double scale = 1;
   std::vector<unsigned char> rgba;
-  if (!PictureSize(&width, &height, &error) || !RenderPicture(moment, width, height, &rgba, &error)) {
+  if (!PictureSize(&width, &height, &scale, &error) || !RenderPicture(moment, width, height, scale, &rgba, &error)) {
     return Complain(error);
   }
   if (!run.options.outPath.empty()) {

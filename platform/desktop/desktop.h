@@ -41,9 +41,13 @@ bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::st
 
 // The size a picture wants to fill the desktop of the X display DISPLAY
 // names: the whole root window for X11, whose pixmap covers it; the primary
-// monitor for the others, which fit a picture to each monitor. False, with
-// *error set, when the display cannot be opened.
-bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* error);
+// monitor for the others, which fit a picture to each monitor. And the scale
+// that desktop draws at (Xft.dpi, else GDK_SCALE), which the picture's text
+// should follow. False, with *error set, when the display cannot be opened.
+bool DesktopPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error);
+
+// The scale of a session without an X display to ask: GDK_SCALE's, else 1.
+double DesktopScaleWithoutDisplay();
 
 // Makes the PNG at `path` (absolute) the desktop's background. X11 puts
 // `rgba` (top-down RGBA8 rows of width x height, the file's pixels) into the

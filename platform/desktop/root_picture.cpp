@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/desktop/desktop_internal.h"
+#include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
 
 namespace {
@@ -206,9 +207,10 @@ bool DesktopWindowsCoverRoot(Display* display, std::string* owner) {
 
 }  // namespace
 
-bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* error) {
+bool DesktopPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error) {
   Display* display = OpenDisplay(error);
   if (display == nullptr) return false;
+  *scale = ReadDesktopScale(display);
   const int screen = DefaultScreen(display);
   if (desktop == Desktop::X11) {
     *width = DisplayWidth(display, screen);
@@ -221,6 +223,8 @@ bool DesktopPictureSize(Desktop desktop, int* width, int* height, std::string* e
   XCloseDisplay(display);
   return true;
 }
+
+double DesktopScaleWithoutDisplay() { return DesktopScaleFrom(nullptr, std::getenv("GDK_SCALE")); }
 
 bool SetRootPicture(const std::vector<unsigned char>& rgba, int width, int height, bool onlyWhereSeen,
                     std::string* error) {
