@@ -228,6 +228,11 @@ bool IsReadableFile(const std::string& path) {
   return regular;
 }
 
+std::FILE* OpenFileToRead(const std::string& path) {
+  // "e": the descriptor is not handed to programs this process starts.
+  return std::fopen(path.c_str(), "rbe");
+}
+
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {
   content->clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -84,6 +85,12 @@ enum class FileReadResult {
   Unreadable,  // there, but it cannot be opened or read (a folder, no permission)
   TooLarge,    // more than the limit
 };
+
+// Opens the file at `path` to be read as a C stream of bytes, for a reader
+// that seeks in it or hands it to a library; the caller closes it. On Windows
+// the UTF-8 name reaches the system as Unicode, whatever code page the
+// process has. Null, with errno set, when it cannot be opened.
+std::FILE* OpenFileToRead(const std::string& path);
 
 // The whole content of the file at `path` into *content (empty unless Read).
 // Of a file beyond `limit` bytes no more is read than shows that it is.

@@ -156,7 +156,7 @@ int ConvertJpegToBmp(const std::string& jpegPath, const std::string& bmpPath, in
     *error = "only 24-bit BMP files are written, not " + std::to_string(bitsPerPixel) + "-bit";
     return TEXTURE_BMP_NOT_WRITTEN;
   }
-  FILE* jpeg = fopen(jpegPath.c_str(), "rb");
+  FILE* jpeg = OpenFileToRead(jpegPath);
   if (jpeg == nullptr) {
     *error = SystemError("cannot open the JPEG file");
     return TEXTURE_JPEG_NOT_OPENED;

@@ -316,6 +316,22 @@ TEST_F(FilesTest, ReadingTellsMissingUnreadableAndTooLargeApart) {
   }
 }
 
+// A stream to read, whose descriptor no program this one starts inherits.
+TEST_F(FilesTest, OpenedToReadAndNotInherited) {
+  WriteFile(PathOf("texture.bmp"), "BM pixels");
+  std::FILE* file = OpenFileToRead(PathOf("texture.bmp"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+  char bytes[16] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 9u);
+  EXPECT_STREQ(bytes, "BM pixels");
+  std::fclose(file);
+
+  errno = 0;
+  EXPECT_EQ(OpenFileToRead(PathOf("missing.bmp")), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(FilesTest, FolderChainIsMadeOutermostFirstAndOnlyAFolderCounts) {
   umask(0);
   std::filesystem::create_directory(PathOf("kept"));

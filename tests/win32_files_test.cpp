@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "base/files.h"
@@ -69,6 +70,29 @@ TEST_F(Win32Files, ReplaceMakesAndReplacesWholeFiles) {
   EXPECT_EQ(EntryCount(folder), 1);
   // The Cyrillic folder is one on the disk, not a name of some code page.
   EXPECT_NE(GetFileAttributesW(Wide(folder + "\\town_ru").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A texture under a folder named in Cyrillic opens in a process whose code
+// page is not UTF-8 (this test has no manifest to ask for it), where the C
+// run-time's narrow call finds nothing.
+TEST_F(Win32Files, OpenedToReadWhateverTheCodePage) {
+  const std::string path = folder + "/earth.bmp";
+  ASSERT_EQ(ReplaceWholeFile(path, {"BM pixels"}, 0644, ReplacedFileMode::Set), FileReplaceResult::Replaced);
+  ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8));
+  std::FILE* narrow = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(narrow, nullptr);
+  if (narrow != nullptr) std::fclose(narrow);
+
+  std::FILE* file = OpenFileToRead(path);
+  ASSERT_NE(file, nullptr);
+  char bytes[16] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 9u);
+  EXPECT_STREQ(bytes, "BM pixels");
+  std::fclose(file);
+
+  errno = 0;
+  EXPECT_EQ(OpenFileToRead(folder + "/missing.bmp"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 // A reader that shares nothing (an editor, a virus scanner) keeps the name.

@@ -215,6 +215,12 @@ bool IsReadableFile(const std::string& path) {
   return result == FileReadResult::Read || result == FileReadResult::TooLarge;
 }
 
+std::FILE* OpenFileToRead(const std::string& path) {
+  std::wstring widePath;
+  if (!WidePath(path, &widePath)) return nullptr;
+  return _wfopen(widePath.c_str(), L"rb");
+}
+
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {
   content->clear();
   std::wstring widePath;

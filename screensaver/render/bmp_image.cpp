@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/files.h"
+
 namespace {
 
 constexpr int PIXEL_OFFSET_POSITION = 10;
@@ -18,7 +20,7 @@ int32_t LittleEndian32(const unsigned char* bytes) {
 // Runs `body` with the file open for reading, closing it afterwards.
 template <typename Body>
 bool WithFile(const char* path, Body body) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = OpenFileToRead(path);
   if (!file) return false;
   const bool result = body(file);
   std::fclose(file);
