@@ -5,6 +5,7 @@
 // build/test-artifacts/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "screensaver/app/panel_text.h"
 #include "screensaver/app/scene.h"
 #include "screensaver/app/sky_refresh.h"
+#include "screensaver/render/stars.h"
 #include "screensaver/render/text_overlay.h"
 
 namespace {
@@ -168,6 +170,83 @@ TEST_F(WindowShapeTest, StarsStayBehindAndOutOfTheText) {
   }
   EXPECT_GT(glyph, 100);
   EXPECT_EQ(changed, 0);
+}
+
+// A star beside a string keeps clear of it: stars and the flare put a few
+// pixels right of every string, below it and in the gaps between a label and
+// its value change no pixel of a string's box or of the margin around it,
+// while stars out in the open sky still shine.
+TEST_F(WindowShapeTest, NoStarComesNearTheText) {
+  for (const Shape& shape : {Shape{1280, 720}, Shape{2560, 1440}, Shape{2560, 1440, false, 2}}) {
+    const std::string what = NameOf(shape, "stars_beside_text");
+    Store("ShowStar", 0);
+    const Picture plain = Render(shape, 2);
+    const std::vector<TextBox> boxes = sceneState.fonts.shownBoxes;
+    ASSERT_GT(boxes.size(), 10u) << what;
+    CloseOffscreenHost();
+
+    Store("ShowStar", 1);
+    Render(shape, 1);
+    const double u = sceneState.pixelUnit;
+    StarField& stars = sceneState.stars;
+    for (int i = 0; i < STAR_COUNT + FLARE_COUNT; ++i) {
+      const TextBox& box = boxes[i % boxes.size()];
+      const double middle = (box.bottom + box.top) / 2;
+      const double beside = 1 + i % 6;  // pixels
+      switch (i % 4) {
+        case 0:  // right of it
+          stars.starX[i] = (box.right + beside) * u;
+          stars.starY[i] = middle * u;
+          break;
+        case 1:  // under it
+          stars.starX[i] = (box.left + box.right) / 2 * u;
+          stars.starY[i] = (box.bottom - beside) * u;
+          break;
+        case 2:  // left of it, where a label ends before its value
+          stars.starX[i] = (box.left - beside) * u;
+          stars.starY[i] = middle * u;
+          break;
+        default:  // in the open sky between the panel and the globe
+          stars.starX[i] = sceneState.sceneWidth * (0.25 + 0.001 * i);
+          stars.starY[i] = sceneState.sceneHeight * 0.5;
+      }
+    }
+    stars.flareSize = 2 * 6.0;
+    stars.flareAlpha = 1;
+    std::string error;
+    ASSERT_TRUE(RunOffscreenFrames(1, &error)) << error;
+    Picture starry{shape.width, shape.height, {}};
+    ASSERT_TRUE(ReadOffscreenImage(&starry.rgba));
+    KeepScreenshot(starry, what);
+
+    const auto changed = [&](int x, int yFromBottom) {
+      const int y = shape.height - 1 - yFromBottom;
+      const unsigned char* a = plain.At(x, y);
+      const unsigned char* b = starry.At(x, y);
+      return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 3;
+    };
+    const double margin = STAR_CLEARANCE_PIXELS * shape.scale;
+    int nearText = 0;
+    for (const TextBox& box : boxes) {
+      for (int y = std::max(0, static_cast<int>(box.bottom - margin));
+           y < std::min(shape.height, static_cast<int>(box.top + margin)); ++y) {
+        for (int x = std::max(0, static_cast<int>(box.left - margin));
+             x < std::min(shape.width, static_cast<int>(box.right + margin)); ++x) {
+          if (changed(x, y)) ++nearText;
+        }
+      }
+    }
+    EXPECT_EQ(nearText, 0) << what;
+    int inTheSky = 0;
+    const int skyY = shape.height / 2, skyX = static_cast<int>(shape.width * 0.25);
+    for (int y = skyY - 20; y < skyY + 20; ++y) {
+      for (int x = skyX - 20; x < skyX + 60; ++x) {
+        if (changed(x, y)) ++inTheSky;
+      }
+    }
+    EXPECT_GT(inTheSky, 20) << what;
+    CloseOffscreenHost();
+  }
 }
 
 // Each pass sets the state it relies on: the first frame's text looks like

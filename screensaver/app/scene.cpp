@@ -187,9 +187,7 @@ bool DrawSceneFrame() {
   ComputeSunLightPosition(skyReport, scene.location, sunX, sunY, sunZ);
 
   DrawTextLayer(scene);
-  if (scene.showStars) {
-    DrawStarField(scene.stars, scene.previewMode, scene.displayScale, scene.textures.glowTexture, frameQuadric);
-  }
+  if (scene.showStars) DrawStarField(scene, frameQuadric);
   DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
   glFlush();
   return true;

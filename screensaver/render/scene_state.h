@@ -98,7 +98,7 @@ struct PanelFonts {
   std::map<std::pair<TextFont*, std::string>, CompiledText> compiledTexts;
   unsigned textFrame = 0;  // counts the frames' text layers
   // Where this frame's text went so far: later strings that would overprint
-  // one of these are left out.
+  // one of these are left out, and so are the stars that would come near one.
   std::vector<TextBox> shownBoxes;
 };
 

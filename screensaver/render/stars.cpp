@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +72,24 @@ void BeginRays(double x, double y, double z, double angle, float rayWidth) {
   glRotated(angle, 0, 0, 1);
 }
 
+// How far the flare of that size reaches: its upright cross as far as its
+// size, beyond its glow's two thirds of it.
+double FlareReach(double size) { return size; }
+
+// Whether anything drawn around (x, y) out to `reach` scene units, its lines
+// `rayWidth` pixels wide, comes within the clearance of a shown string's box.
+bool ReachesText(const SceneState& scene, double x, double y, double reach, float rayWidth) {
+  const double u = scene.pixelUnit;
+  const double px = x / u, py = y / u;
+  const double clearance = reach / u + rayWidth / 2 + STAR_CLEARANCE_PIXELS * scene.displayScale;
+  for (const TextBox& box : scene.fonts.shownBoxes) {
+    const double dx = std::clamp(px, box.left, box.right) - px;
+    const double dy = std::clamp(py, box.bottom, box.top) - py;
+    if (dx * dx + dy * dy < clearance * clearance) return true;
+  }
+  return false;
+}
+
 void EndRays() {
   glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
@@ -125,8 +144,13 @@ void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHe
   for (double& y : field.starY) y *= newSceneHeight / oldSceneHeight;
 }
 
-void DrawStarField(StarField& field, bool previewMode, double displayScale, GLuint glowTexture, GLUquadric* quadric) {
-  const float rayWidth = static_cast<float>(displayScale);
+void DrawStarField(SceneState& scene, GLUquadric* quadric) {
+  StarField& field = scene.stars;
+  const bool previewMode = scene.previewMode;
+  const float rayWidth = static_cast<float>(scene.displayScale);
+  const auto clearOfText = [&scene, rayWidth](double x, double y, double reach) {
+    return !ReachesText(scene, x, y, reach, rayWidth);
+  };
   glPushMatrix();
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_DEPTH_TEST);
@@ -134,16 +158,24 @@ void DrawStarField(StarField& field, bool previewMode, double displayScale, GLui
   glEnable(GL_LIGHT0);
   const int shown = previewMode ? PREVIEW_STAR_COUNT : STAR_COUNT;
   for (int i = 0; i < shown; ++i) {
+    if (!clearOfText(field.starX[i], field.starY[i], StarReach(StarGeometryFor(field.starSize[i], previewMode)))) {
+      continue;
+    }
     DrawStar(field, field.starX[i], field.starY[i], field.starSize[i], field.starAngle[i], field.starBrightness[i],
              previewMode, rayWidth);
   }
-  glBindTexture(GL_TEXTURE_2D, glowTexture);
+  glBindTexture(GL_TEXTURE_2D, scene.textures.glowTexture);
   for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
+    if (!clearOfText(field.starX[f], field.starY[f], FlareReach(2 * FLARE_MAX_SIZE_HALF))) continue;
     glDisable(GL_LIGHT0);
     DrawFlare(quadric, field.starX[f], field.starY[f], field.flareSize, 0, field.flareAlpha, rayWidth);
     glEnable(GL_LIGHT0);
   }
   glPopMatrix();
+}
+
+double StarReach(const StarGeometry& g) {
+  return std::max({g.crossX, g.crossY, g.diagonal, g.turned, g.coreRadius});
 }
 
 StarGeometry StarGeometryFor(double size, bool previewMode) {

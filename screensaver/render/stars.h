@@ -28,11 +28,16 @@ void AdvanceStarAnimation(StarField& field, SceneRandom& random, double sceneWid
 // changes shape, so that they stay spread over the whole picture.
 void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHeight);
 
-// Draws the stars (the first PREVIEW_STAR_COUNT in preview) and the flare with
-// the glow texture, blended and depth-tested; the star cores are lit by light
-// 0, which the pass switches on. The rays are lines `displayScale` pixels
-// wide, so that a star looks the same on a scaled desktop.
-void DrawStarField(StarField& field, bool previewMode, double displayScale, GLuint glowTexture, GLUquadric* quadric);
+// Draws the scene's stars (the first PREVIEW_STAR_COUNT in preview) and the
+// flare with the glow texture, blended and depth-tested; the star cores are
+// lit by light 0, which the pass switches on. The rays are lines as many
+// pixels wide as the desktop's scale, so that a star looks the same on a
+// scaled desktop. A star or flare that would reach a string the text layer
+// showed in this frame, or come within STAR_CLEARANCE_PIXELS of one, is left
+// out of the frame (the flare by the size it swells to, so that it never
+// vanishes half way).
+void DrawStarField(SceneState& scene, GLUquadric* quadric);
+inline constexpr double STAR_CLEARANCE_PIXELS = 4;
 
 // How far a star's rays reach from its centre, in scene units, and its core.
 struct StarGeometry {
@@ -43,6 +48,9 @@ struct StarGeometry {
   double coreRadius = 0;
 };
 StarGeometry StarGeometryFor(double size, bool previewMode);
+
+// How far from its centre any part of that star reaches, in scene units.
+double StarReach(const StarGeometry& geometry);
 
 // A star at (x, y): rays fading from its core (brightness) into the sky.
 void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode,

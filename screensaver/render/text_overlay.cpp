@@ -49,33 +49,16 @@ std::string Utf8(const char* text1251) {
   return utf8;
 }
 
-// Depth that a string's box leaves behind it: in front of the stars and
-// behind the globe, so that no star shines between the strokes of a letter
-// while the globe still shows around the text that lies over it.
-constexpr double TEXT_BOX_Z = -100.0;
 // Boxes that only touch are apart; this absorbs the rounding of the layout's sums.
 constexpr double BOX_TOUCH_PIXELS = 0.01;
 
-// Writes the box's depth where no glyph already wrote a nearer one.
-void KeepStarsOutOfBox(double left, double bottom, double right, double top) {
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glBegin(GL_QUADS);
-  glVertex3d(left, bottom, TEXT_BOX_Z);
-  glVertex3d(right, bottom, TEXT_BOX_Z);
-  glVertex3d(right, top, TEXT_BOX_Z);
-  glVertex3d(left, top, TEXT_BOX_Z);
-  glEnd();
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-}
-
 // Draws a laid-out string in its font: the colour first, then the raster
 // position, so the position takes the colour.
-void PlaceText(PanelFonts& fonts, const PanelString& text, double pixelUnit) {
+void PlaceText(PanelFonts& fonts, const PanelString& text) {
   TextFont* previous = SelectTextFont(fonts, text.font);
   glColor4fv(text.color);
   glRasterPos3d(text.x, text.y, TEXT_Z);
   RenderText(fonts, text.utf8);
-  KeepStarsOutOfBox(text.x, text.y, text.x + text.width * pixelUnit, text.y + text.height * pixelUnit);
   SelectTextFont(fonts, previous);
 }
 
@@ -373,7 +356,7 @@ std::vector<PanelString> LayOutInfoPanel(SceneState& scene, const PanelTexts& te
 
 void DrawInfoPanel(SceneState& scene, const PanelTexts& texts, time_t now) {
   for (const PanelString& text : LayOutInfoPanel(scene, texts, now)) {
-    if (text.shown) PlaceText(scene.fonts, text, scene.pixelUnit);
+    if (text.shown) PlaceText(scene.fonts, text);
   }
 }
 
@@ -402,5 +385,5 @@ void DrawMakerCaption(SceneState& scene, const char* site) {
     caption.AddRightAligned(scene.sceneWidth - 2, 2, color, site);
   }
   MarkWhatFits(scene, caption.list);
-  if (caption.list.front().shown) PlaceText(fonts, caption.list.front(), scene.pixelUnit);
+  if (caption.list.front().shown) PlaceText(fonts, caption.list.front());
 }
