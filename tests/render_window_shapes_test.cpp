@@ -16,6 +16,7 @@
 #include "screensaver/app/panel_text.h"
 #include "screensaver/app/scene.h"
 #include "screensaver/app/sky_refresh.h"
+#include "screensaver/render/globe.h"
 #include "screensaver/render/stars.h"
 #include "screensaver/render/text_overlay.h"
 
@@ -58,8 +59,9 @@ class WindowShapeTest : public OffscreenSceneTest {
   }
 };
 
-const Shape kShapes[] = {{320, 240, true}, {320, 240}, {600, 600}, {1024, 576}, {1280, 720},
-                         {1280, 1024},     {1920, 1080}, {2560, 720}, {480, 800}};
+const Shape kShapes[] = {{320, 240, true}, {320, 240},  {400, 300},   {640, 480},  {800, 600},
+                         {600, 600},       {1024, 576}, {1024, 768}, {1280, 720}, {1280, 1024},
+                         {1920, 1080},     {2560, 720}, {480, 800}};
 
 TEST_F(WindowShapeTest, TheGlobeIsRoundAndCentredInEveryShape) {
   Store("ShowStar", 0);
@@ -77,8 +79,8 @@ TEST_F(WindowShapeTest, TheGlobeIsRoundAndCentredInEveryShape) {
 const Shape kScaledShapes[] = {{1024, 768, false, 1.5}, {1280, 800, false, 2}, {3840, 2160, false, 2},
                                {3840, 2160, false, 1.5}, {600, 600, false, 2}};
 
-// Every string shown lies inside the picture and clear of every other; the
-// clock lies under the date. Where the panel fits as designed (1024 of the
+// Every string shown lies inside the picture, clear of every other and of the
+// globe, where it could not be read; the clock lies under the date. Where the panel fits as designed (1024 of the
 // desktop's pixels wide and more), nothing is left out.
 TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
   std::vector<Shape> shapes;
@@ -99,6 +101,7 @@ TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
       BeginTextLayer(sceneState.fonts);
       const std::vector<PanelString> strings = LayOutInfoPanel(sceneState, texts, CurrentTime());
       const double u = sceneState.pixelUnit;
+      const GlobeOutline globe = GlobeOutlineOf(sceneState);
       std::vector<TextBox> shown;
       int left = 0;
       for (const PanelString& s : strings) {
@@ -111,6 +114,9 @@ TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
         EXPECT_GE(box.bottom, -0.01) << what << ": " << s.utf8;
         EXPECT_LE(box.right, shape.width + 0.01) << what << ": " << s.utf8;
         EXPECT_LE(box.top, shape.height + 0.01) << what << ": " << s.utf8;
+        const double dx = std::clamp(globe.centreX, box.left, box.right) - globe.centreX;
+        const double dy = std::clamp(globe.centreY, box.bottom, box.top) - globe.centreY;
+        EXPECT_GE(dx * dx + dy * dy, globe.radius * globe.radius) << what << ": \"" << s.utf8 << "\" lies over the globe";
         for (const TextBox& other : shown) {
           const bool overlap = box.left < other.right - 0.01 && other.left < box.right - 0.01 &&
                                box.bottom < other.top - 0.01 && other.bottom < box.top - 0.01;

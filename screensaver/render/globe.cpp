@@ -199,3 +199,8 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   glPopMatrix();
   SetMultisampling(false);
 }
+
+GlobeOutline GlobeOutlineOf(const SceneState& scene) {
+  return {scene.windowWidth / 2.0, scene.windowHeight / 2.0,
+          CLOUD_RADIUS * GLOBE_SHARE * scene.sceneMin / scene.pixelUnit};
+}

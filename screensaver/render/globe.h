@@ -16,6 +16,14 @@ void SetUpGlobeLighting();
 // is on for this pass only. `now` seeds the cloud drift on its first frame.
 void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY, double sunZ, time_t now);
 
+// The Earth's outline on the picture, its clouds included (the rim's glow
+// beyond it is faint enough to read text over), in pixels from the lower left
+// corner of the drawing area.
+struct GlobeOutline {
+  double centreX, centreY, radius;
+};
+GlobeOutline GlobeOutlineOf(const SceneState& scene);
+
 // One drift step of the cloud layer; the first step (all values still zero)
 // starts the angles from the local calendar time and draws the speeds.
 void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now);

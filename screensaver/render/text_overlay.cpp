@@ -10,6 +10,7 @@
 #include "base/codepage.h"
 #include "platform/system/date_text.h"
 #include "platform/text/text_raster.h"
+#include "screensaver/render/globe.h"
 
 namespace {
 
@@ -80,9 +81,19 @@ bool BoxesOverlap(const TextBox& a, const TextBox& b) {
          a.bottom < b.top - BOX_TOUCH_PIXELS && b.bottom < a.top - BOX_TOUCH_PIXELS;
 }
 
+// Whether text in the box would lie over the globe, where the bright land
+// and clouds make it unreadable.
+bool BoxMeetsGlobe(const TextBox& box, const SceneState& scene) {
+  const GlobeOutline globe = GlobeOutlineOf(scene);
+  const double dx = std::clamp(globe.centreX, box.left, box.right) - globe.centreX;
+  const double dy = std::clamp(globe.centreY, box.bottom, box.top) - globe.centreY;
+  return dx * dx + dy * dy < globe.radius * globe.radius;
+}
+
 bool BoxFits(const TextBox& box, const SceneState& scene) {
   if (box.left < -BOX_TOUCH_PIXELS || box.bottom < -BOX_TOUCH_PIXELS ||
-      box.right > scene.windowWidth + BOX_TOUCH_PIXELS || box.top > scene.windowHeight + BOX_TOUCH_PIXELS) {
+      box.right > scene.windowWidth + BOX_TOUCH_PIXELS || box.top > scene.windowHeight + BOX_TOUCH_PIXELS ||
+      BoxMeetsGlobe(box, scene)) {
     return false;
   }
   for (const TextBox& shown : scene.fonts.shownBoxes) {
@@ -136,12 +147,19 @@ struct PanelStrings {
   }
 };
 
-// A label right-aligned to the label column and its value after it.
+// A label right-aligned to the label column and its value after it, in the
+// group begun last.
+void AddLabelAndValueToGroup(PanelStrings& strings, const PanelLayout& layout, int row, const char* label,
+                             const char* value) {
+  strings.AddRightAligned(layout.labelRight, layout.Row(row), PANEL_COLOR, Utf8(label));
+  strings.Add(layout.valueLeft, layout.Row(row), PANEL_COLOR, Utf8(value));
+}
+
+// A label and its value as a group of their own.
 void AddLabelAndValue(PanelStrings& strings, const PanelLayout& layout, int row, const char* label,
                       const char* value) {
   strings.NextGroup();
-  strings.AddRightAligned(layout.labelRight, layout.Row(row), PANEL_COLOR, Utf8(label));
-  strings.Add(layout.valueLeft, layout.Row(row), PANEL_COLOR, Utf8(value));
+  AddLabelAndValueToGroup(strings, layout, row, label, value);
 }
 
 // A label of the second column, set a little left of it, and its value.
@@ -157,15 +175,17 @@ void AddSecondColumn(PanelStrings& strings, const PanelLayout& layout, int row, 
 void AddBodyBlock(PanelStrings& strings, const PanelLayout& layout, const PanelTexts& texts,
                   const PanelBodyTexts& body, int titleRow) {
   PanelFonts& fonts = strings.fonts;
+  // The title shows with the rise under it or not at all: alone, it would
+  // head nothing.
   TextFont* small = SelectTextFont(fonts, fonts.midFont);
   strings.NextGroup();
   strings.Add(1, layout.Row(titleRow), PANEL_COLOR, Utf8(body.title));
   SelectTextFont(fonts, small);
+  AddLabelAndValueToGroup(strings, layout, titleRow - 1, texts.riseLabel, body.rise);
   if (body.zodiac[0]) {
     strings.NextGroup();
     strings.Add(layout.valueLeft, layout.Row(titleRow), PANEL_COLOR, Utf8(body.zodiac));
   }
-  AddLabelAndValue(strings, layout, titleRow - 1, texts.riseLabel, body.rise);
   AddSecondColumn(strings, layout, titleRow - 1, texts.heightLabel, body.height);
   AddSecondColumn(strings, layout, titleRow - 2, texts.azimuthLabel, body.azimuth);
   AddLabelAndValue(strings, layout, titleRow - 2, texts.setLabel, body.set);
@@ -173,7 +193,9 @@ void AddBodyBlock(PanelStrings& strings, const PanelLayout& layout, const PanelT
 
 // The date's line at the top right and the large clock under it. The clock
 // keeps its usual height unless that would reach into the date's line (on
-// screens wider than 4:3), where it moves down to sit just under it.
+// screens wider than 4:3), where it moves down to sit just under it. Where the
+// large font would bring it over the globe (a square or small window), it is
+// set in the next smaller font that keeps it clear.
 void AddDateAndTime(PanelStrings& strings, const SceneState& scene, const PanelLayout& layout, time_t now) {
   PanelFonts& fonts = strings.fonts;
   const double u = scene.pixelUnit, W = scene.sceneWidth, H = scene.sceneHeight;
@@ -181,14 +203,22 @@ void AddDateAndTime(PanelStrings& strings, const SceneState& scene, const PanelL
   std::string time;
   if (FormatLongTime(now, &time)) {
     strings.NextGroup();
-    TextFont* small = SelectTextFont(fonts, fonts.bigFont);
-    double width = 0, height = 0;
-    MeasureText(fonts, time, &width, &height);
-    // The height scales by sceneHeight / window width, as it always has.
-    double y = H - (height * H / scene.windowWidth + 1.5 * layout.lineStep);
-    if (y + height * u > dateBottom) y = dateBottom - height * u;
-    strings.Add(W - 2 - width * u, y, TIME_COLOR, time);
-    SelectTextFont(fonts, small);
+    TextFont* previous = fonts.currentFont;
+    for (TextFont* font : {fonts.bigFont, fonts.midFont, fonts.smallFont}) {
+      SelectTextFont(fonts, font);
+      double width = 0, height = 0;
+      MeasureText(fonts, time, &width, &height);
+      // The height scales by sceneHeight / window width, as it always has.
+      double y = H - (height * H / scene.windowWidth + 1.5 * layout.lineStep);
+      if (y + height * u > dateBottom) y = dateBottom - height * u;
+      const double x = W - 2 - width * u;
+      const TextBox box{x / u, y / u, x / u + width, y / u + height};
+      if (!BoxMeetsGlobe(box, scene) || font == fonts.smallFont) {
+        strings.Add(x, y, TIME_COLOR, time);
+        break;
+      }
+    }
+    SelectTextFont(fonts, previous);
   }
   std::string date;
   if (FormatLongDate(now, &date)) {
