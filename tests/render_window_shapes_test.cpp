@@ -114,9 +114,8 @@ TEST_F(WindowShapeTest, ThePanelNeverOverprintsAndKeepsToThePicture) {
         EXPECT_GE(box.bottom, -0.01) << what << ": " << s.utf8;
         EXPECT_LE(box.right, shape.width + 0.01) << what << ": " << s.utf8;
         EXPECT_LE(box.top, shape.height + 0.01) << what << ": " << s.utf8;
-        const double dx = std::clamp(globe.centreX, box.left, box.right) - globe.centreX;
-        const double dy = std::clamp(globe.centreY, box.bottom, box.top) - globe.centreY;
-        EXPECT_GE(dx * dx + dy * dy, globe.radius * globe.radius) << what << ": \"" << s.utf8 << "\" lies over the globe";
+        EXPECT_FALSE(DiscMeetsBox(globe.centreX, globe.centreY, globe.radius, box))
+            << what << ": \"" << s.utf8 << "\" lies over the globe";
         for (const TextBox& other : shown) {
           const bool overlap = box.left < other.right - 0.01 && other.left < box.right - 0.01 &&
                                box.bottom < other.top - 0.01 && other.bottom < box.top - 0.01;

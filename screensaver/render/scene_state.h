@@ -68,6 +68,13 @@ struct TextBox {
   double left, bottom, right, top;
 };
 
+// Whether the disc of that centre and radius (pixels) reaches into the box.
+inline bool DiscMeetsBox(double x, double y, double radius, const TextBox& box) {
+  const double dx = (x < box.left ? box.left : x > box.right ? box.right : x) - x;
+  const double dy = (y < box.bottom ? box.bottom : y > box.top ? box.top : y) - y;
+  return dx * dx + dy * dy < radius * radius;
+}
+
 // A string rasterised in one font and compiled into a display list of its own.
 struct CompiledText {
   GLuint list = 0;

@@ -83,9 +83,7 @@ bool ReachesText(const SceneState& scene, double x, double y, double reach, floa
   const double px = x / u, py = y / u;
   const double clearance = reach / u + rayWidth / 2 + STAR_CLEARANCE_PIXELS * scene.displayScale;
   for (const TextBox& box : scene.fonts.shownBoxes) {
-    const double dx = std::clamp(px, box.left, box.right) - px;
-    const double dy = std::clamp(py, box.bottom, box.top) - py;
-    if (dx * dx + dy * dy < clearance * clearance) return true;
+    if (DiscMeetsBox(px, py, clearance, box)) return true;
   }
   return false;
 }

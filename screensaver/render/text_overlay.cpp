@@ -85,9 +85,7 @@ bool BoxesOverlap(const TextBox& a, const TextBox& b) {
 // and clouds make it unreadable.
 bool BoxMeetsGlobe(const TextBox& box, const SceneState& scene) {
   const GlobeOutline globe = GlobeOutlineOf(scene);
-  const double dx = std::clamp(globe.centreX, box.left, box.right) - globe.centreX;
-  const double dy = std::clamp(globe.centreY, box.bottom, box.top) - globe.centreY;
-  return dx * dx + dy * dy < globe.radius * globe.radius;
+  return DiscMeetsBox(globe.centreX, globe.centreY, globe.radius, box);
 }
 
 bool BoxFits(const TextBox& box, const SceneState& scene) {
