@@ -206,7 +206,11 @@ void OnMainCommand(Dialog* dialog, void* context, int controlId, DialogNotificat
       }
       break;
     case MAIN_BROWSE_BUTTON: {
-      std::string folder;
+      // The picker opens where the field points, as setup would read it.
+      std::string typed, folder;
+      FolderNameFault fault = FolderNameFault::Empty;
+      GetItemText(dialog, MAIN_FOLDER_FIELD, &typed);
+      if (!AbsoluteInstallFolder(typed, &folder, &fault)) folder = typed;
       if (PickFolder(dialog, GetInstallerText(INSTALLER_TEXT_FOLDER_PICKER_TITLE), &folder)) {
         SetItemText(dialog, MAIN_FOLDER_FIELD, folder);
       }

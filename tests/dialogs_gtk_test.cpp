@@ -98,6 +98,13 @@ class GtkDialogTest : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
+    // The file chooser takes the session bus, whose connection ends the
+    // process when the bus goes away; here the bus goes first.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus != nullptr) {
+      g_dbus_connection_set_exit_on_close(bus, FALSE);
+      g_object_unref(bus);
+    }
     Stop(dbus_);
     Stop(xvfb_);
   }
@@ -115,6 +122,9 @@ struct Session {
   bool commandInsideSignal = false;
   bool shown = false;
   MessageAnswer answer = MessageAnswer::Ok;
+  int pickFolderOn = 0;  // the command that opens the folder picker, if any
+  std::string folder;    // where the folder picker opens, then what it gave
+  bool folderPicked = false;
 };
 
 DialogHandler SessionHandler(Session* session) {
@@ -158,6 +168,10 @@ DialogHandler SessionHandler(Session* session) {
       session->answer = ShowMessageBox(dialog, {"Are you sure, that you want to delete the location - Berlin",
                                                 "Deleting from the list", MessageIcon::Warning,
                                                 MessageButtons::YesNo, 1, false});
+      EndDialog(dialog, 1);
+    }
+    if (id == session->pickFolderOn) {
+      session->folderPicked = PickFolder(dialog, "Folder", &session->folder);
       EndDialog(dialog, 1);
     }
   };
@@ -502,6 +516,62 @@ TEST_F(GtkDialogTest, MessageBoxShowsItsRequestAndReturnsThePressedButton) {
   EXPECT_EQ(title, "Deleting from the list");
   EXPECT_EQ(defaultResponse, static_cast<int>(MessageAnswer::No));
   EXPECT_EQ(session.answer, MessageAnswer::Yes);
+}
+
+// The folder picker opens at the nearest folder that exists of the one it is
+// given, with that folder ready to be taken (OK at once gives it), and its
+// buttons in the program's language.
+TEST_F(GtkDialogTest, FolderPickerOpensWhereTheFieldPointsInTheProgramsLanguage) {
+  char pattern[] = "/tmp/velmora-picker-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string existing = pattern;
+  unsetenv("LANGUAGE");
+  for (const char* locale : {"en_US.UTF-8", "ru_RU.UTF-8"}) {
+    ASSERT_NE(setlocale(LC_ALL, locale), nullptr) << locale;
+    Session session;
+    session.pickFolderOn = 1016;
+    session.folder = existing + "/Velmora 3D/not yet";
+    std::string cancelLabel, okLabel;
+    session.onShown = [&](Dialog* dialog) {
+      WaitInLoop(
+          [&] {
+            GList* windows = gtk_window_list_toplevels();
+            GtkWidget* picker = nullptr;
+            for (GList* item = windows; item != nullptr; item = item->next) {
+              if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+                picker = GTK_WIDGET(item->data);
+              }
+            }
+            g_list_free(windows);
+            if (picker == nullptr) return false;
+            const auto label = [picker](int response) {
+              GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(picker), response);
+              return std::string(button != nullptr ? gtk_button_get_label(GTK_BUTTON(button)) : "");
+            };
+            cancelLabel = label(GTK_RESPONSE_CANCEL);
+            okLabel = label(GTK_RESPONSE_ACCEPT);
+            gtk_dialog_response(GTK_DIALOG(picker), GTK_RESPONSE_ACCEPT);
+            // A picker with nothing to take stays open on OK: it is then cancelled.
+            WaitInLoop([picker] { return !gtk_widget_get_mapped(picker); },
+                       [picker](bool closed) {
+                         if (!closed) gtk_dialog_response(GTK_DIALOG(picker), GTK_RESPONSE_CANCEL);
+                       });
+            return true;
+          },
+          [](bool) {});
+      gtk_button_clicked(GTK_BUTTON(GetControlWidget(dialog, 1016)));
+    };
+    EXPECT_EQ(RunGtkDialog(ConfigDialogTemplate(), SessionHandler(&session)), 1);
+    ASSERT_TRUE(session.shown);
+    EXPECT_TRUE(session.folderPicked) << locale;
+    EXPECT_EQ(session.folder, existing) << locale;
+    // GTK's own words for them, which are not the English ones in Russian.
+    EXPECT_EQ(cancelLabel, g_dgettext("gtk30", "_Cancel")) << locale;
+    EXPECT_EQ(okLabel, g_dgettext("gtk30", "_OK")) << locale;
+    EXPECT_EQ(cancelLabel == "_Cancel", std::string(locale).starts_with("en")) << locale << ": " << cancelLabel;
+  }
+  setlocale(LC_ALL, "C");
+  rmdir(existing.c_str());
 }
 
 }  // namespace

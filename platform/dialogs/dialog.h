@@ -250,7 +250,8 @@ struct MessageBoxRequest {
 // the box counts as Cancel, or as No for Yes/No boxes, or as Ok for a lone Ok.
 MessageAnswer ShowMessageBox(Dialog* owner, const MessageBoxRequest& request);
 
-// Lets the user pick a folder; false when cancelled. `folder` is the path as
-// the file system spells it (for a kStyleFileSystemText field), without a
-// trailing '/'.
+// Lets the user pick a folder; false when cancelled. The picker opens at
+// *folder as it comes (the folder a field names), or at the nearest folder
+// above it that exists; the picked one replaces it, as the file system spells
+// it (for a kStyleFileSystemText field), without a trailing '/'.
 bool PickFolder(Dialog* owner, std::string_view title, std::string* folder);

@@ -601,11 +601,27 @@ MessageAnswer GtkMessageBox(Dialog* owner, const MessageBoxRequest& request) {
   return AnswerForClosedBox(request.buttons);
 }
 
+// The folder itself when it exists, else the nearest one above it that does;
+// empty when none does (a relative name, say).
+std::string NearestExistingFolder(std::string folder) {
+  while (!folder.empty() && !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    folder.erase(slash == 0 ? 1 : slash);
+    if (folder == "/") break;
+  }
+  return folder;
+}
+
 bool GtkPickFolder(Dialog* owner, std::string_view title, std::string* folder) {
+  // The buttons in GTK's own translation, as the message boxes have them.
   GtkWidget* chooser = gtk_file_chooser_dialog_new(
       DialogTextToUtf8(owner, title).c_str(), GTK_WINDOW(Backend(owner)->window), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-      "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
+      g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_OK"), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  const std::string start = NearestExistingFolder(*folder);
+  if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
   bool picked = false;
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));

@@ -449,11 +449,33 @@ MessageAnswer WindowsMessageBox(Dialog* owner, const MessageBoxRequest& request)
   }
 }
 
+// The folder itself when it exists, else the nearest one above it that does;
+// empty when none does.
+std::wstring NearestExistingFolder(const std::string& folder) {
+  std::wstring wide;
+  if (!WideFromUtf8(folder, &wide)) return {};
+  for (;;) {
+    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return wide;
+    const size_t separator = wide.find_last_of(L"\\/");
+    if (separator == std::wstring::npos || separator + 1 == wide.size()) return {};
+    wide.erase(separator + 1);
+  }
+}
+
+// Selects the folder the picker was told to open at, once it is up.
+int CALLBACK SelectStartFolder(HWND picker, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED) SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, start);
+  return 0;
+}
+
 // The folder picker's own view needs the thread in a single-threaded COM
 // apartment; a thread already in another one gets the older view.
 bool WindowsPickFolder(Dialog* owner, std::string_view title, std::string* folder) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const std::wstring wideTitle = WideDialogText(owner, title);
+  const std::wstring start = NearestExistingFolder(*folder);
   PIDLIST_ABSOLUTE drives = nullptr;
   SHGetSpecialFolderLocation(Backend(owner)->window, CSIDL_DRIVES, &drives);
   wchar_t displayName[MAX_PATH] = L"";
@@ -463,6 +485,10 @@ bool WindowsPickFolder(Dialog* owner, std::string_view title, std::string* folde
   browse.pszDisplayName = displayName;
   browse.lpszTitle = wideTitle.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | (SUCCEEDED(com) ? BIF_NEWDIALOGSTYLE : 0);
+  if (!start.empty()) {
+    browse.lpfn = SelectStartFolder;
+    browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+  }
   PIDLIST_ABSOLUTE picked = SHBrowseForFolderW(&browse);
   bool found = false;
   wchar_t path[MAX_PATH] = L"";
