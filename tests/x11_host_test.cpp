@@ -214,6 +214,20 @@ TEST_F(X11HostTest, EndsAtOnceWithOneLineAndTheStatusOfItsStart) {
   }
 }
 
+// Every mode and every display switch is in the help, on standard output,
+// and nothing runs.
+TEST_F(X11HostTest, HelpListsEveryArgument) {
+  for (const char* asked : {"--help", "-h"}) {
+    const ProcessResult run = RunProgram("Velmora.scr", {"--root", asked}, {"DISPLAY="});
+    EXPECT_EQ(run.status, 0) << asked << run.err;
+    EXPECT_EQ(run.err, "") << asked;
+    for (const char* argument : {"--window", "--fullscreen", "--root", "--window-id ID", "--config", "--no-stars",
+                                 "--no-panel", "--no-clouds", "--no-day-night", "--help"}) {
+      EXPECT_NE(run.out.find(argument), std::string::npos) << asked << ": " << argument;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- its own windows
 
 enum class Ending { OrdinaryKey, Click, PointerMovedFar, EscapeKey, CloseRequest };

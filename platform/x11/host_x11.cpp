@@ -172,7 +172,7 @@ bool ParseCommandLine(int argc, char** argv, const char* saverWindow, CommandLin
       }
     } else {
       *complaint = "unknown argument \"" + std::string(argument) +
-                   "\" (known: --root, --window-id ID, --fullscreen, --window, --config)";
+                   "\" (known: --root, --window-id ID, --fullscreen, --window, --config; --help lists them all)";
       return false;
     }
   }

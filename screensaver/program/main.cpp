@@ -1,6 +1,8 @@
 // The screen saver: the scene and the configuration dialog handed to the X11
 // host, which reads the command line and runs the mode it asks for; the
 // display switches on it are the program's own.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/xscreensaver_file.h"
@@ -14,6 +16,28 @@
 #include "screensaver/resources/dialog_templates.h"
 
 namespace {
+
+constexpr char USAGE[] =
+    "usage: Velmora.scr [--window | --fullscreen | --root | --window-id ID | --config]\n"
+    "                   [--no-stars] [--no-panel] [--no-clouds] [--no-day-night]\n"
+    "The Velmora screen saver: the Earth lit where the Sun stands now, the stars, and the Sun's and the Moon's\n"
+    "rise and set for your place.\n"
+    "  --window        in a window of its own (also with no argument)\n"
+    "  --fullscreen    full screen on the primary monitor; a key, a click or moving the mouse ends it (also /s)\n"
+    "  --root          in the window a screen-saver daemon gives in XSCREENSAVER_WINDOW, else the root window\n"
+    "  --window-id ID  a preview inside the window ID (also /p ID)\n"
+    "  --config        the configuration dialog (also /c)\n"
+    "  --no-stars, --no-panel, --no-clouds, --no-day-night\n"
+    "                  leave that part out of the picture for this run, whatever the settings say\n"
+    "  -h, --help      this text\n"
+    "It ends on SIGTERM. Exit status: 0 ended, 1 it could not run, 2 a malformed command line.\n";
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
 
 // No package may write a user's ~/.xscreensaver, and the daemon lists only
 // the programs named there: the packaged screen saver's configuration dialog
@@ -37,6 +61,10 @@ bool RunConfigurationDialog(int* argc, char*** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
   TakeDisplaySwitches(&argc, argv);
   SetHostProgram({ProvideSceneConfig, RunConfigurationDialog});
   return RunX11Host(argc, argv);
