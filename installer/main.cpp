@@ -75,17 +75,25 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->uninstall = true;
     } else if (std::strcmp(option, "--remove-places") == 0) {
       options->removePlaces = true;
-    } else if (std::strcmp(option, "--folder") == 0 && value != nullptr && value[0] != '\0') {
+    } else if (std::strcmp(option, "--folder") == 0) {
+      if (value == nullptr || value[0] == '\0') {
+        std::fprintf(stderr, "setup_velmora: --folder wants the folder to install into\n");
+        return false;
+      }
       options->folder = value;
       options->folderGiven = true;
       ++i;
-    } else if (std::strcmp(option, "--language") == 0 && value != nullptr &&
-               (std::strcmp(value, "en") == 0 || std::strcmp(value, "ru") == 0)) {
+    } else if (std::strcmp(option, "--language") == 0) {
+      if (value == nullptr || (std::strcmp(value, "en") != 0 && std::strcmp(value, "ru") != 0)) {
+        std::fprintf(stderr, "setup_velmora: --language wants en (English) or ru (Russian)%s%s\n",
+                     value != nullptr ? ", not: " : "", value != nullptr ? value : "");
+        return false;
+      }
       options->language = std::strcmp(value, "ru") == 0 ? INSTALLER_RUSSIAN : INSTALLER_ENGLISH;
       options->languageGiven = true;
       ++i;
     } else {
-      std::fprintf(stderr, "setup_velmora: unknown option or missing value: %s\n", option);
+      std::fprintf(stderr, "setup_velmora: unknown option: %s\n", option);
       return false;
     }
   }

@@ -424,18 +424,25 @@ TEST_F(UnattendedInstallTest, AFolderThatCannotBeMadeLeavesTheWorkingInstallatio
   }
 }
 
-TEST(UnattendedOptionsTest, MalformedOptionsAreRefusedWithUsage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--unattended"},
-      {"--folder", "/tmp/x"},
-      {"--unattended", "--folder", "/tmp/x", "--language", "de"},
-      {"--unattended", "--folder"},
-      {"--bogus"},
-      {"--wallpaper"},  // the dialogs have a check box for it
+// Each refusal says first what was wrong, then the usage.
+TEST(UnattendedOptionsTest, MalformedOptionsAreRefusedWithTheFaultAndUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
   };
-  for (const std::vector<std::string>& args : cases) {
-    const ProcessResult result = RunProgram("setup_velmora", args);
-    EXPECT_EQ(result.status, 2) << args[0];
+  const Case cases[] = {
+      {{"--unattended"}, "--unattended and --folder go together"},
+      {{"--folder", "/tmp/x"}, "--unattended and --folder go together"},
+      {{"--unattended", "--folder", "/tmp/x", "--language", "de"}, "--language wants en (English) or ru (Russian), not: de"},
+      {{"--unattended", "--folder", "/tmp/x", "--language"}, "--language wants en (English) or ru (Russian)\n"},
+      {{"--unattended", "--folder"}, "--folder wants the folder to install into"},
+      {{"--bogus"}, "unknown option: --bogus"},
+      {{"--wallpaper"}, "--wallpaper goes with --unattended"},  // the dialogs have a check box for it
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = RunProgram("setup_velmora", c.args);
+    EXPECT_EQ(result.status, 2) << c.fault;
+    EXPECT_EQ(result.err.find("setup_velmora: " + c.fault), 0u) << result.err;
     EXPECT_NE(result.err.find("usage: setup_velmora"), std::string::npos) << result.err;
   }
 }
