@@ -72,20 +72,68 @@ TEST_F(SkyReportTest, PolarDayAndNight) {
 }
 
 TEST(DayLengthMinutes, FromShownClockTimes) {
+  constexpr double NONE_BEFORE = NO_RISE_OR_SET_BEFORE, NONE_AFTER = NO_RISE_OR_SET_AFTER;
   const struct {
-    double rise, set;
+    double rise, set, previousRise, nextSet;
     int minutes;
   } cases[] = {
-      {6.5, 19.75, 795},
-      {6 + 59.5 / 60, 19.75, 765},  // the rise shows as 07:00
-      {NO_RISE_OR_SET_BEFORE, 12.5, 750},
-      {18.0, 6.0, 720},
+      {6.5, 19.75, NONE_BEFORE, NONE_AFTER, 795},
+      {6 + 59.5 / 60, 19.75, NONE_BEFORE, NONE_AFTER, 765},  // the rise shows as 07:00
+      {NONE_BEFORE, 12.5, NONE_BEFORE, NONE_AFTER, 750},
+      // Daylight over midnight: from 17:54 the day before to 06:00, from
+      // 18:00 to 06:15 the day after, or longer than a day.
+      {18.0, 6.0, 17.9, NONE_AFTER, 726},
+      {18.0, 6.0, NONE_BEFORE, 6.25, 735},
+      {18.0, 6.0, NONE_BEFORE, NONE_AFTER, 1440},
   };
   for (const auto& c : cases) {
     SkyReport r;
     r.sunRiseHour = c.rise;
     r.sunSetHour = c.set;
+    r.sunPreviousRiseHour = c.previousRise;
+    r.sunNextSetHour = c.nextSet;
     EXPECT_EQ(DayLengthMinutes(r), c.minutes) << c.rise << " " << c.set;
+  }
+}
+
+// Where a place's daylight runs over the computer's midnight, the panel's rise
+// and set stay those of the computer's day, and the day length is the
+// place's daylight whose noon falls in that day. The references come from
+// the almanac's low-precision solar formulae with the standard altitude of
+// -0.833 degrees, the rise and set found to the second; the tolerance allows
+// for the two shown times' rounding and the engine's own event altitude and
+// solar theory, whose minutes grow where the Sun meets the horizon at a
+// shallow angle.
+TEST_F(SkyReportTest, DayLengthCountsTheDaylightOverTheComputersMidnight) {
+  const struct {
+    const char* place;
+    ObserverLocation observer;
+    double zone;         // the computer's, hours
+    CalendarRecord now;  // UT
+    double referenceMinutes, toleranceMinutes;
+  } cases[] = {
+      // Sydney's 1 January, 18:47 UT the day before to 09:09 UT: 14 h 22.0 min.
+      {"Sydney, computer on UTC", {-33.87, 151.21}, 0, At(2027, 1, 1, 0), 862.0, 2},
+      // Tokyo's 15 December, 21:43 UT the day before to 07:29 UT: 9 h 45.8 min.
+      {"Tokyo, computer on UTC", {35.68, 139.69}, 0, At(2026, 12, 15, 10), 585.8, 2},
+      // Moscow's 15 December, 05:53 to 12:56 UT, on a computer at UT-8.
+      {"Moscow, computer at UT-8", {55.75, 37.62}, -8, At(2026, 12, 15, 10), 423.2, 2},
+      // Honolulu's 15 December, 17:01 UT to 03:52 UT the day after.
+      {"Honolulu, computer on UTC", {21.31, -157.86}, 0, At(2026, 12, 15, 12), 650.8, 2},
+      // Reykjavik's 25 March, 07:12 to 19:58 UT, on a computer at UT+9; the
+      // days grow by 6.5 min a day there, so the day before would be wrong.
+      {"Reykjavik, computer at UT+9", {64.15, -21.94}, 9, At(2027, 3, 25, 3), 765.9, 2},
+      // Tromso's 24 November, 09:32 to 11:28 UT, on a computer at UT+13; its
+      // days shrink by 20 min a day before the polar night.
+      {"Tromso, computer at UT+13", {69.65, 18.96}, 13, At(2026, 11, 24, 5), 116.2, 3},
+  };
+  for (const auto& c : cases) {
+    const SkyReport r = Report(c.now, c.zone, c.observer);
+    // The computer's day shows the set first, then the next daylight's rise.
+    EXPECT_GE(r.sunSetHour, 0) << c.place;
+    EXPECT_LT(r.sunSetHour, r.sunRiseHour) << c.place;
+    EXPECT_LT(r.sunRiseHour, 24) << c.place;
+    EXPECT_NEAR(DayLengthMinutes(r), c.referenceMinutes, c.toleranceMinutes) << c.place;
   }
 }
 
@@ -127,13 +175,15 @@ TEST_F(SkyReportTest, SunLightComesFromTheSameSideForEveryObserverUnderTheSun) {
 }
 
 // Refreshes reuse the day's searches; the report must stay bit-identical to a
-// fresh one, also across local midnight and a change of place.
+// fresh one, also across local midnight and a change of place, to one whose
+// daylight runs over the computer's midnight.
 TEST_F(SkyReportTest, CachedReportsAreBitIdenticalToFreshOnes) {
   TimeZoneGuard::Use("Europe/Moscow");
   SkyReportCache cache;
   ObserverLocation observer{55.75, 37.62};
   for (int step = 0; step < 40; ++step) {
     if (step == 30) observer = ObserverLocation{59.94, 30.31};
+    if (step == 35) observer = ObserverLocation{21.31, -157.86};
     // From 19:00 to 23:50 UT: local midnight at 21:00 UT.
     const CalendarRecord now = At(2026, 12, 15, 19, step * 7 + 3);
     SkyReport cached, fresh;

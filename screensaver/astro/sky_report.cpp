@@ -77,9 +77,17 @@ void HorizontalPlace(double days, char body, double localSiderealDegrees, const 
   altitude = d;
 }
 
+bool IsEvent(double hours) { return hours <= NO_EVENT_BOUND && hours >= -NO_EVENT_BOUND; }
+
+// The Sun sets before it rises within the day: each of its two daylights
+// there runs over one of the day's midnights.
+bool DaylightSpansMidnight(double riseHour, double setHour) {
+  return IsEvent(riseHour) && IsEvent(setHour) && setHour < riseHour;
+}
+
 // Clock hours as whole minutes: hours truncated, the rest rounded, halves up.
 int ClockMinutes(double hours) {
-  if (hours > NO_EVENT_BOUND || hours < -NO_EVENT_BOUND) return 0;
+  if (!IsEvent(hours)) return 0;
   const double h = std::trunc(hours);
   return static_cast<int>(60.0 * h + std::floor((hours - h) * 60.0 + 0.5));
 }
@@ -123,11 +131,33 @@ void ComputeSkyReportAt(SkyReport& report, const CalendarRecord& now, double tim
   const RiseSetDay& sun = RiseSetHours(cache ? &cache->sun : nullptr, freshSun, referenceDay, BODY_SUN, observer);
   report.sunRiseHour = sun.riseHour;
   report.sunSetHour = sun.setHour;
+  report.sunPreviousRiseHour = NO_RISE_OR_SET_BEFORE;
+  report.sunNextSetHour = NO_RISE_OR_SET_AFTER;
+  if (DaylightSpansMidnight(sun.riseHour, sun.setHour)) {
+    // The place's noon lies halfway between a rise and its set. Taking the
+    // rise of the day before to be 24 hours before today's, the noon after it
+    // falls within the day when rise + set reaches 24; otherwise the noon
+    // after today's rise does. The two differ only when the noon is within
+    // minutes of midnight, where either daylight is the place's.
+    const bool fromPreviousRise = sun.riseHour + sun.setHour >= 24.0;
+    CalendarRecord neighbourDay = referenceDay;
+    neighbourDay.day += fromPreviousRise ? -1.0 : 1.0;
+    RiseSetDay freshNeighbour;
+    const RiseSetDay& neighbour =
+        RiseSetHours(cache ? &cache->sunNeighbour : nullptr, freshNeighbour, neighbourDay, BODY_SUN, observer);
+    if (fromPreviousRise) report.sunPreviousRiseHour = neighbour.riseHour;
+    else report.sunNextSetHour = neighbour.setHour;
+  }
 }
 
 int DayLengthMinutes(const SkyReport& report) {
   if (report.sunRiseHour >= NO_EVENT_BOUND) return MINUTES_PER_DAY;
-  return std::abs(ClockMinutes(report.sunSetHour) - ClockMinutes(report.sunRiseHour));
+  const int rise = ClockMinutes(report.sunRiseHour);
+  const int set = ClockMinutes(report.sunSetHour);
+  if (!DaylightSpansMidnight(report.sunRiseHour, report.sunSetHour)) return std::abs(set - rise);
+  if (IsEvent(report.sunPreviousRiseHour)) return MINUTES_PER_DAY - ClockMinutes(report.sunPreviousRiseHour) + set;
+  if (IsEvent(report.sunNextSetHour)) return MINUTES_PER_DAY - rise + ClockMinutes(report.sunNextSetHour);
+  return MINUTES_PER_DAY;
 }
 
 void ComputeSunLightPosition(const SkyReport& report, const ObserverLocation& observer, double& x, double& y,

@@ -25,6 +25,14 @@ struct SkyReport {
   double sunAltitude = 0;
   double sunRiseHour = 0;
   double sunSetHour = 0;
+  // Where the Sun sets before it rises within the reference day, its daylight
+  // runs over a midnight, and the day length counts the daylight whose middle
+  // (the place's noon) falls within the reference day: from the rise of the
+  // day before to sunSetHour, or from sunRiseHour to the set of the day after.
+  // That other end, as a clock hour of its own day [0, 24), is in the one of
+  // these two the day needs; every other value here is a no-event value.
+  double sunPreviousRiseHour = NO_RISE_OR_SET_BEFORE;
+  double sunNextSetHour = NO_RISE_OR_SET_AFTER;
 };
 
 // Rise and set hours of one body for one reference day and place.
@@ -39,6 +47,7 @@ struct RiseSetDay {
 // refreshes within the same day reuse them and give bit-identical reports.
 struct SkyReportCache {
   RiseSetDay moon, sun;
+  RiseSetDay sunNeighbour;  // the day before or after, for a daylight over midnight
   LunationWalk lunation;
 };
 
@@ -51,8 +60,12 @@ void ComputeSkyReportAt(SkyReport& report, const CalendarRecord& now, double tim
                         const ObserverLocation& observer, SkyReportCache* cache = nullptr);
 
 // Length of the day in minutes from the Sun's rise and set hours as the panel
-// shows them (whole minutes, halves up; no event counts as 00:00); 1440 in
-// the polar day.
+// shows them (whole minutes, halves up): the set's minus the rise's, with no
+// event counting as 00:00; 1440 in the polar day. Where the Sun sets before
+// it rises, the daylight over midnight that the report names (see
+// sunPreviousRiseHour), its neighbouring day's end counted as that day's panel
+// shows it; 1440 when that day has no such event, the daylight then lasting
+// longer than a day.
 int DayLengthMinutes(const SkyReport& report);
 
 // The Sun's position at 1e19 units in the frame in which the globe is drawn
