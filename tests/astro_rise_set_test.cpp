@@ -7,6 +7,7 @@
 #include <string>
 
 #include "screensaver/astro/rise_set.h"
+#include "screensaver/astro/sky_report.h"
 #include "calendar_support.h"
 
 namespace {
@@ -70,6 +71,53 @@ TEST(CalendarFromDayNumber, Cases) {
   ExpectRecord(r, 2006, 1, 1, 6, 0, 0, "2191.75");
   CalendarFromDayNumber(-18262.0, r);  // 1950 January 1, 12h
   ExpectRecord(r, 1950, 1, 1, 12, 0, 0, "-18262");
+}
+
+// Every date a report of the years it gets right may meet, counted by the
+// Gregorian calendar. Its local dates run from the day before the first
+// year's first day (west of UTC) to the day after the last year's last day
+// (east of it); a lunar day's walk starts at the last new moon, up to a month
+// and a half before, and looks 40 days on from it; the rise and set searches
+// step a day or two to either side. Each date is found from its day number,
+// then shifted as the engine shifts records.
+TEST(NormalizeCalendarRecord, CountsTheDaysOfTheReportedYearsAsTheGregorianCalendar) {
+  TimeZoneGuard guard("UTC");
+  auto monthLength = [](double year, double month) {
+    static const int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = std::fmod(year, 4) == 0 && (std::fmod(year, 100) != 0 || std::fmod(year, 400) == 0);
+    return month == 2 && leap ? 29.0 : DAYS[static_cast<int>(month) - 1];
+  };
+  const double firstLocalDate = DaysSinceJ2000(At(FIRST_REPORTED_YEAR, 1, 1)) - 1;
+  const double lastLocalDate = DaysSinceJ2000(At(LAST_REPORTED_YEAR, 12, 31)) + 1;
+  int wrong = 0;
+  for (double days = firstLocalDate - 45; days <= lastLocalDate + 1 && wrong < 5; ++days) {
+    CalendarRecord date;
+    CalendarFromDayNumber(days + 0.5, date);
+    if (DaysSinceJ2000(date) != days + 0.5 || date.hour != 12 || date.day < 1 ||
+        date.day > monthLength(date.year, date.month)) {
+      ADD_FAILURE() << "day number " << days + 0.5 << " read as " << date.year << "-" << date.month << "-"
+                    << date.day << " " << date.hour << "h";
+      ++wrong;
+      continue;
+    }
+    for (double shift : {-2.0, -1.0, 1.0, 2.0, 40.0}) {
+      if (shift == 40 && days > lastLocalDate) continue;  // no new moon after the last local date
+      for (double hour : {-14.0, 0.0, 14.0, 24.0}) {
+        CalendarRecord r = At(date.year, date.month, date.day + shift, hour);
+        const double expected = DaysSinceJ2000(r);
+        NormalizeCalendarRecord(r);
+        // A day 0 is the engine's way of naming the month before's last day.
+        const double monthOfDay = r.day == 0 ? (r.month == 1 ? 12 : r.month - 1) : r.month;
+        const double yearOfDay = r.day == 0 && r.month == 1 ? r.year - 1 : r.year;
+        if (DaysSinceJ2000(r) != expected || r.hour < 0 || r.hour >= 24 || r.day < 0 ||
+            r.day > monthLength(yearOfDay, monthOfDay)) {
+          ADD_FAILURE() << date.year << "-" << date.month << "-" << date.day << " shifted by " << shift << " days, "
+                        << hour << " h: " << r.year << "-" << r.month << "-" << r.day << " " << r.hour << "h";
+          ++wrong;
+        }
+      }
+    }
+  }
 }
 
 // Rise and set as local clock hours of the day that starts at local midnight.

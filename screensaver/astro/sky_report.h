@@ -5,6 +5,15 @@
 #include "lunar_day.h"
 #include "time_scales.h"
 
+// The years (UT) whose moments the report gets right. Its day counting has a
+// leap year every fourth year (NormalizeCalendarRecord, CalendarFromDayNumber),
+// true from 1900 March 1 to 2100 February 28, and a report reaches from the
+// last new moon before its local date to 40 days after that new moon: whole
+// years from 1901 to 2099, in any zone. Before and after, its lunar days and
+// rise and set searches start from dates a day or more off.
+inline constexpr int FIRST_REPORTED_YEAR = 1901;
+inline constexpr int LAST_REPORTED_YEAR = 2099;
+
 // Rise and set hours beyond +-NO_EVENT_BOUND mean no such event in the day.
 inline constexpr double NO_RISE_OR_SET_BEFORE = -1e200;  // would fall before the reference day
 inline constexpr double NO_RISE_OR_SET_AFTER = 1e200;    // would fall after it (a Sun that never sets)
