@@ -5,7 +5,7 @@
 //   they stay unambiguous, -h as the one short option, "--" ending the
 //   options, an argument that is no option refused wherever it stands;
 //   --json, --help/-h, --version, or --at/--lat/--lon/--language with a value
-//   that is a moment with its zone (Z or an offset) in the years 1583 to 9999
+//   that is a moment with its zone (Z or an offset) in the years 1901 to 2099
 //   UTC, a plain decimal number a double holds within +-90/+-180, or en/ru;
 //   --lat and --lon together or not at all; help and the version win from
 //   where they stand;
@@ -82,7 +82,7 @@ long DaysFromCivil(long year, long month, long day) {
 }
 
 // "DDDD-DD-DDTDD:DD", ":DD" or not, then "Z" or [+-]DD, [+-]DDDD, [+-]DD:DD;
-// the moment within 1583-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+// the moment within 1901-01-01T00:00:00Z to 2099-12-31T23:59:59Z.
 bool ReferenceMoment(std::string_view text, time_t* moment) {
   const auto shape = [&](size_t from, std::string_view pattern) {
     if (text.size() < from + pattern.size()) return false;
@@ -125,7 +125,7 @@ bool ReferenceMoment(std::string_view text, time_t* moment) {
   if (month == 2 && day == 29 && DaysFromCivil(year, 3, 1) - DaysFromCivil(year, 2, 1) != 29) return false;
   const long long seconds = DaysFromCivil(year, month, day) * 86400LL + hour * 3600 + minute * 60 + second -
                             offsetMinutes * 60LL;
-  if (seconds < DaysFromCivil(1583, 1, 1) * 86400LL || seconds >= DaysFromCivil(10000, 1, 1) * 86400LL) return false;
+  if (seconds < DaysFromCivil(1901, 1, 1) * 86400LL || seconds >= DaysFromCivil(2100, 1, 1) * 86400LL) return false;
   *moment = static_cast<time_t>(seconds);
   return true;
 }

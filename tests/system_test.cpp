@@ -86,8 +86,8 @@ TEST(ParseUtcTimestamp, AcceptsTheFourForms) {
   }
 }
 
-// The calendar of our own against the C library's over the years velmora-sky
-// takes (1583 to 9999) and beyond, at every day's edges and random seconds,
+// The calendar of our own against the C library's from 1582 to 9999, far
+// beyond the years that --at takes, at every day's edges and random seconds,
 // both ways: fields from a moment, and the moment parsed back from them.
 TEST(UtcCalendarFields, AgreeWithTheLibraryAndParseBack) {
   const time_t first = -12244089600;  // 1582-01-01

@@ -56,11 +56,15 @@ TEST_F(VelmoraSkyTest, MalformedOptionsAreRefusedWithStatus2) {
       // A moment without its zone is not guessed to be UTC.
       {{"--at", "2026-12-15T10:00:00"}, "--at wants the zone after the time"},
       {{"--at=2026-12-15T10:00"}, "--at wants the zone after the time"},
-      // Before 1583 the printed dates would be Julian; the bounds are in UTC.
-      {{"--at", "1582-12-31T23:59:59Z"}, "--at wants a moment in the years 1583 to 9999 (UTC)"},
-      {{"--at", "0001-01-01T00:00:00Z"}, "1583 to 9999"},
-      {{"--at", "1583-01-01T00:30:00+01:00"}, "1583 to 9999"},
-      {{"--at", "9999-12-31T23:59:59-00:01"}, "1583 to 9999"},
+      // The years whose every day the engine counts right; the bounds are in
+      // UTC. 1583 and 9999 were taken once, and printed lunar days like 86.
+      {{"--at", "1900-12-31T23:59:59Z"}, "--at wants a moment in the years 1901 to 2099 (UTC)"},
+      {{"--at", "0001-01-01T00:00:00Z"}, "1901 to 2099"},
+      {{"--at", "1583-01-01T00:00:00Z"}, "1901 to 2099"},
+      {{"--at", "1901-01-01T00:30:00+01:00"}, "1901 to 2099"},
+      {{"--at", "2099-12-31T23:59:59-00:01"}, "1901 to 2099"},
+      {{"--at", "2100-01-01T00:00:00Z"}, "1901 to 2099"},
+      {{"--at", "9999-12-31T23:59:59Z"}, "1901 to 2099"},
       {{"--lat=", "--lon=0"}, "--lat wants degrees from -90 to 90, not: ''"},
       {{"--lat", "91", "--lon", "0"}, "--lat wants degrees"},
       {{"--lat", "north", "--lon", "0"}, "--lat wants degrees"},
@@ -117,18 +121,23 @@ TEST_F(VelmoraSkyTest, SpellingsOfOneRequestPrintTheSame) {
   }
 }
 
-TEST_F(VelmoraSkyTest, AtTakesTheYears1583To9999) {
+// The first and the last moment taken, also in the zones farthest from UTC,
+// whose local dates lie in the years beyond.
+TEST_F(VelmoraSkyTest, AtTakesTheYears1901To2099) {
   struct Case {
     const char* moment;
-    const char* date;  // as the Gregorian calendar has it, not a Julian one
+    const char* zone;
+    const char* date;
   };
   const Case cases[] = {
-      {"1583-01-01T00:00:00Z", "\nSaturday, January 1, 1583\n"},
-      {"1583-01-01T01:00:00+01:00", "\nSaturday, January 1, 1583\n"},
-      {"9999-12-31T23:59:59Z", "\nFriday, December 31, 9999\n"},
+      {"1901-01-01T00:00:00Z", "TZ=UTC", "\nTuesday, January 1, 1901\n"},
+      {"1901-01-01T01:00:00+01:00", "TZ=UTC", "\nTuesday, January 1, 1901\n"},
+      {"1901-01-01T00:00:00Z", "TZ=Etc/GMT+12", "\nMonday, December 31, 1900\n"},
+      {"2099-12-31T23:59:59Z", "TZ=UTC", "\nThursday, December 31, 2099\n"},
+      {"2099-12-31T23:59:59Z", "TZ=Etc/GMT-14", "\nFriday, January 1, 2100\n"},
   };
   for (const Case& c : cases) {
-    const ProcessResult run = RunSky({"--at", c.moment, "--lat", "0", "--lon", "0"}, {"TZ=UTC", "LC_ALL=C"});
+    const ProcessResult run = RunSky({"--at", c.moment, "--lat", "0", "--lon", "0"}, {c.zone, "LC_ALL=C"});
     EXPECT_EQ(run.status, 0) << c.moment << run.err;
     EXPECT_NE(run.out.find(c.date), std::string::npos) << c.moment << run.out;
   }
@@ -160,8 +169,10 @@ TEST_F(VelmoraSkyTest, HelpAndVersionAnswerWhereTheyStand) {
     else EXPECT_TRUE(std::regex_match(run.out, version)) << Joined(c.args) << run.out;
   }
   const ProcessResult help = RunSky({"--help"});
+  const std::string years =
+      "years " + std::to_string(FIRST_REPORTED_YEAR) + " to " + std::to_string(LAST_REPORTED_YEAR) + " in UTC";
   for (const char* option : {"--at", "--lat", "--lon", "--language", "--json", "--help", "-h", "--version",
-                             "--lat=51.5", "+03:00"}) {
+                             "--lat=51.5", "+03:00", years.c_str()}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

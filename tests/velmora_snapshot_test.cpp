@@ -7,12 +7,15 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "config_home_fixture.h"
 #include "run_program.h"
+#include "screensaver/astro/sky_report.h"
 
 namespace {
 
@@ -238,6 +241,53 @@ TEST_F(VelmoraSnapshotTest, TheMomentGivenDecidesThePicture) {
   ASSERT_FALSE(morning.empty());
   EXPECT_TRUE(morning == again);
   EXPECT_FALSE(morning == evening);
+}
+
+// --at reads what velmora-sky's does, through the same reader: every
+// spelling of one moment draws the same picture, and a moment refused is
+// refused in the same words.
+TEST_F(VelmoraSnapshotTest, AtTakesWhatVelmoraSkyTakes) {
+  auto render = [&](const std::string& moment) {
+    const std::string path = outFolder_ + "/at.png";
+    const ProcessResult run = Snapshot({"--out", path, "--size", "160x90", "--at", moment});
+    EXPECT_EQ(run.status, 0) << moment << run.err;
+    const std::string picture = ReadWholeFile(path).value_or("");
+    std::filesystem::remove(path);
+    return picture;
+  };
+  const std::string utc = render("2026-12-15T10:00:00Z");
+  ASSERT_FALSE(utc.empty());
+  for (const char* spelling : {"2026-12-15T13:00:00+03:00", "2026-12-15T13:00+0300", "2026-12-15T04:30:00-05:30",
+                               "2026-12-16T00:00:00+14:00"}) {
+    EXPECT_TRUE(render(spelling) == utc) << spelling;
+  }
+  for (const char* bound : {"1901-01-01T00:00:00Z", "2099-12-31T23:59:59Z"}) EXPECT_FALSE(render(bound).empty());
+
+  for (const char* refused : {"2026-12-15T10:00:00", "2026-12-15T13:00:00+3:00", "0001-01-01T00:00:00Z",
+                              "1900-12-31T23:59:59Z", "2100-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+    const ProcessResult run = Snapshot({"--out", outPath_, "--at", refused});
+    EXPECT_EQ(run.status, 2) << refused;
+    const ProcessResult sky = RunProgram("velmora-sky", {"--at", refused}, {"TZ=UTC"});
+    const std::string skyProblem = sky.err.substr(0, sky.err.find('\n') + 1);
+    ASSERT_EQ(skyProblem.rfind("velmora-sky: --at wants ", 0), 0u) << refused << sky.err;
+    EXPECT_EQ(run.err, PROGRAM + skyProblem.substr(std::strlen("velmora-sky"))) << refused;
+    EXPECT_TRUE(OutFolderNames().empty()) << refused;
+  }
+}
+
+TEST_F(VelmoraSnapshotTest, HelpAndVersion) {
+  const ProcessResult version = Snapshot({"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("velmora-snapshot [0-9]+(\\.[0-9]+)+\n"))) << version.out;
+
+  const ProcessResult help = Snapshot({"--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  const std::string years =
+      "years " + std::to_string(FIRST_REPORTED_YEAR) + " to " + std::to_string(LAST_REPORTED_YEAR) + " in UTC";
+  for (const char* said : {"--version", "+03:00", years.c_str()}) {
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
+  }
 }
 
 }  // namespace

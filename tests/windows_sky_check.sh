@@ -49,12 +49,12 @@ for zone in UTC Europe/Moscow; do
     done
   done
 done
-# Paris at the eclipse of 1999, and the first and last years --at takes,
-# beyond the Windows run-time's own calendar (1970 to 3000).
+# Paris at the eclipse of 1999, and the first and last moments --at takes, the
+# first before the Windows run-time's own calendar (1970 to 3000).
 for language in en ru; do
   compare UTC --json --at 1999-08-11T11:03:00Z --lat 48.86 --lon 2.35 --language "$language"
-  compare UTC --json --at 1583-01-01T00:00:00Z --lat 48.86 --lon 2.35 --language "$language"
-  compare UTC --json --at 9999-12-31T23:59:00Z --lat -33.87 --lon 151.21 --language "$language"
+  compare UTC --json --at 1901-01-01T00:00:00Z --lat 48.86 --lon 2.35 --language "$language"
+  compare UTC --json --at 2099-12-31T23:59:59Z --lat -33.87 --lon 151.21 --language "$language"
 done
 echo "$failures of $((${#cases[@]} * 4 + 6)) reports differ"
 [ "$failures" -eq 0 ]

@@ -1,5 +1,5 @@
 // The programs' one-line messages about a malformed command line, shared by
-// velmora-sky and velmora-wallpaper.
+// velmora-sky, velmora-wallpaper and the --at reader of velmora-snapshot.
 #pragma once
 
 #include <getopt.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/system.h"
+#include "tools/moment_option.h"
 #include "tools/option_errors.h"
 
 namespace {
@@ -36,12 +36,6 @@ const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The first moment and the last one --at takes, 1583-01-01T00:00:00Z and
-// 9999-12-31T23:59:59Z. The dates are printed in a calendar that turns Julian
-// before October 1582, and the JSON's UTC stamp has four digits for the year.
-constexpr time_t FIRST_MOMENT = -12212553600;
-constexpr time_t LAST_MOMENT = 253402300799;
-
 bool Fail(std::string* error, const char* what, const char* value) {
   return OptionError("velmora-sky", what, value, error);
 }
@@ -57,28 +51,11 @@ bool ParseDegrees(const char* text, double limit, double* value) {
   return true;
 }
 
-bool ParseMoment(const char* text, time_t* moment, std::string* error) {
-  time_t parsed = 0;
-  if (!ParseZonedTimestamp(text, &parsed)) {
-    // What the UTC reader takes and the zoned one does not lacks only its zone;
-    // taking it as UTC would be a guess that is hours off for most users.
-    if (ParseUtcTimestamp(text, &parsed)) {
-      return Fail(error, "--at wants the zone after the time, Z for UTC or an offset like +03:00", text);
-    }
-    return Fail(error, "--at wants a moment like 2026-12-15T10:00:00Z or 2026-12-15T13:00:00+03:00, not", text);
-  }
-  if (parsed < FIRST_MOMENT || parsed > LAST_MOMENT) {
-    return Fail(error, "--at wants a moment in the years 1583 to 9999 (UTC), not", text);
-  }
-  *moment = parsed;
-  return true;
-}
-
 // Reads the value of an option that takes one.
 bool ParseValue(int code, const char* value, SkyOptions* options, std::string* error) {
   switch (code) {
     case OPTION_AT:
-      return options->haveMoment = ParseMoment(value, &options->moment, error);
+      return options->haveMoment = ParseMomentOption("velmora-sky", value, &options->moment, error);
     case OPTION_LAT:
       if (!ParseDegrees(value, 90, &options->latitude)) {
         return Fail(error, "--lat wants degrees from -90 to 90, not", value);

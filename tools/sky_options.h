@@ -25,7 +25,7 @@ inline constexpr char SKY_USAGE[] =
     "Prints the Sun and Moon panel of the Velmora screen saver for a moment and a place.\n"
     "  --at MOMENT      the moment (default: now), with its zone: 2026-12-15T10:00:00Z in UTC,\n"
     "                   or with the offset from UTC, 2026-12-15T13:00:00+03:00 (also +0300, +03,\n"
-    "                   -05:00); the seconds may be left out; years 1583 to 9999 in UTC\n"
+    "                   -05:00); the seconds may be left out; years 1901 to 2099 in UTC\n"
     "  --lat DEG        the latitude in degrees, north positive, -90 to 90\n"
     "  --lon DEG        the longitude in degrees, east positive, -180 to 180\n"
     "                   (--lat and --lon go together; default: the configured place)\n"

@@ -1,8 +1,9 @@
 // velmora-snapshot: the screen saver's scene rendered without a display, the
 // last frame written as a PNG (the README's picture, wallpapers, tests).
 //
-//   velmora-snapshot --out FILE.png [--size WxH] [--at YYYY-MM-DDTHH:MM:SSZ]
-//                    [--frames N] [--preview] [--samples 0|2|4] [--scale S]
+//   velmora-snapshot --out FILE.png [--size WxH] [--at MOMENT] [--frames N]
+//                    [--preview] [--samples 0|2|4] [--scale S]
+//   velmora-snapshot --help | --version
 //
 // The scene reads the settings as the screen saver does ($XDG_CONFIG_HOME) and
 // opens relative texture paths from the current folder. Exit status: 0 written,
@@ -19,27 +20,34 @@
 #include "platform/host/host.h"
 #include "platform/system/system.h"
 #include "screensaver/app/scene.h"
+#include "tools/moment_option.h"
 #include "tools/png_write.h"
 
 namespace {
 
+constexpr char PROGRAM[] = "velmora-snapshot";
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int MIN_SIDE = 16, MAX_SIDE = 8192;
 constexpr int MAX_FRAMES = 100000;
 
 constexpr char USAGE[] =
-    "usage: velmora-snapshot --out FILE.png [--size WxH] [--at YYYY-MM-DDTHH:MM:SSZ] [--frames N] [--preview]\n"
+    "usage: velmora-snapshot --out FILE.png [--size WxH] [--at MOMENT] [--frames N] [--preview]\n"
     "                        [--samples 0|2|4] [--scale S]\n"
+    "       velmora-snapshot --help | --version\n"
     "Renders the Velmora screen saver's scene without a display and writes the last frame as an RGB PNG.\n"
     "  --out      the PNG to write; replaced whole, or left as it was when anything fails\n"
     "  --size     the picture, 16 to 8192 pixels a side (default 1280x720)\n"
-    "  --at       the moment the clock is fixed at, in UTC (default: now)\n"
+    "  --at       the moment the clock is fixed at (default: now), with its zone: 2026-12-15T10:00:00Z in UTC,\n"
+    "             or with the offset from UTC, 2026-12-15T13:00:00+03:00 (also +0300, +03, -05:00);\n"
+    "             the seconds may be left out; years 1901 to 2099 in UTC\n"
     "  --frames   frames drawn, one per 32 ms of the saver's time; the last one is written (default 1)\n"
     "  --preview  the settings dialog's preview: fewer stars, no panel, only even frames drawn\n"
     "  --samples  multisampling of the globe's edges as the saver has it (default 4, in preview 0)\n"
     "  --scale    the desktop's scale the picture is for, 1 to 4: the text and the stars' rays grow with it\n"
     "             (2 for a desktop at 200 %; default 1)\n"
+    "  -h, --help this text\n"
+    "  --version  the program's version\n"
     "Prints nothing on success. Exit status: 0 written, 1 rendering or writing failed, 2 malformed options.\n";
 
 struct Options {
@@ -54,7 +62,7 @@ struct Options {
 };
 
 bool Fail(const std::string& what) {
-  std::fprintf(stderr, "velmora-snapshot: %s\n", what.c_str());
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, what.c_str());
   return false;
 }
 
@@ -90,6 +98,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       std::fputs(USAGE, stdout);
       std::exit(0);
     }
+    if (option == "--version") {
+      std::printf("%s %s\n", PROGRAM, VELMORA_VERSION);
+      std::exit(0);
+    }
     if (option == "--preview") {
       options.preview = true;
       continue;
@@ -109,8 +121,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         return Fail("--size wants WIDTHxHEIGHT, each 16 to 8192, not: " + text);
       }
     } else if (option == "--at") {
-      if (!ParseUtcTimestamp(argv[i], &options.moment)) {
-        return Fail("--at wants a UTC moment like 2026-12-15T10:00:00Z, not: " + text);
+      std::string error;
+      if (!ParseMomentOption(PROGRAM, argv[i], &options.moment, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
       }
       options.haveMoment = true;
     } else if (option == "--frames") {
