@@ -163,11 +163,25 @@ TEST_F(Win32ConfigDialog, EnglishPickedCitySwitchAndTheChangeOfLanguageAreStored
     SendDlgItemMessageW(dialog, SHOW_STARS_BOX, BM_CLICK, 0, 0);
     KeepDialogPicture(dialog, "config_dialog_english");
     // The About dialog, owned by this one, with the program's icon.
+    // The dialog in the middle of the screen, About in the middle of it even
+    // where the dialog was moved.
+    const auto centre = [](HWND window) {
+      RECT box{};
+      GetWindowRect(window, &box);
+      return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    };
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR(centre(dialog).x, (work.left + work.right) / 2, 2);
+    EXPECT_NEAR(centre(dialog).y, (work.top + work.bottom) / 2, 2);
+    SetWindowPos(dialog, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PostMessageW(GetDlgItem(dialog, ABOUT_BUTTON), BM_CLICK, 0, 0);
     const HWND about = WaitForDialogOfThread(dialogThread, dialog);
     if (about == nullptr) return false;
     EXPECT_EQ(WindowText(about), L"About \"Velmora\"");
     EXPECT_EQ(GetWindow(about, GW_OWNER), dialog);
+    EXPECT_NEAR(centre(about).x, centre(dialog).x, 2);
+    EXPECT_NEAR(centre(about).y, centre(dialog).y, 2);
     const HWND icon = FindWindowExW(about, nullptr, L"Static", nullptr);  // the first in template order
     EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
     KeepDialogPicture(about, "about_dialog");

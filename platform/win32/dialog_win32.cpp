@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,9 +345,30 @@ void WindowsTitleChanged(Dialog* dialog) {
   SetWindowTextW(Backend(dialog)->window, WideDialogText(dialog, dialog->title).c_str());
 }
 
+// DS_CENTER centres a dialog on the work area of its owner's monitor, not on
+// the owner: a centred dialog with an owner on screen goes over the owner's
+// middle, kept inside that work area.
+void CentreOnOwner(HWND window) {
+  const HWND owner = GetWindow(window, GW_OWNER);
+  if (owner == nullptr || !IsWindowVisible(owner)) return;
+  RECT ownerBox{}, box{};
+  GetWindowRect(owner, &ownerBox);
+  GetWindowRect(window, &box);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  const LONG width = box.right - box.left, height = box.bottom - box.top;
+  const LONG x = (ownerBox.left + ownerBox.right - width) / 2, y = (ownerBox.top + ownerBox.bottom - height) / 2;
+  SetWindowPos(window, nullptr, std::clamp(x, work.left, std::max(work.left, work.right - width)),
+               std::clamp(y, work.top, std::max(work.top, work.bottom - height)), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void OnInitDialog(WindowsDialog* windows) {
   Dialog* dialog = &windows->dialog;
   MeasureDialogUnits(windows);
+  if (dialog->source->style & kDialogCentred) CentreOnOwner(windows->window);
   for (size_t i = 0; i < dialog->controls.size(); ++i) {
     const ControlTemplate& source = *dialog->controls[i].source;
     if (source.kind != ControlKind::Picture) continue;
