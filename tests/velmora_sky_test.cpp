@@ -156,6 +156,8 @@ TEST_F(VelmoraSkyTest, HelpAndVersionAnswerWhereTheyStand) {
       {{"--he"}, true},
       {{"--json", "-h", "--bogus"}, true},
       {{"stray", "--help"}, true},
+      {{"/?"}, true},
+      {{"--json", "/?"}, true},
       {{"--version"}, false},
       {{"--v"}, false},
       {{"--lat", "10", "--version", "--lat=north"}, false},

@@ -1,10 +1,13 @@
 // The system layer on Windows (under Wine in the tests): the time zone, the
-// overlay's date texts in English and Russian, the folders and the program's
-// path. Wine takes the zone from TZ when the process starts, so the cases of
+// overlay's date texts in English and Russian, the folders, the program's
+// path, and text written to a console. Wine takes the zone from TZ when the process starts, so the cases of
 // a known zone run when TZ names one of them, and skip otherwise.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -139,6 +142,40 @@ TEST_F(Win32System, RunningProgramPathNamesThisTest) {
   std::wstring wide;
   ASSERT_TRUE(WideFromUtf8(path, &wide));
   EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+namespace {
+
+// A console shows the letters written to it whatever its code page: they
+// reach it as UTF-16, where their UTF-8 bytes would show as other letters.
+TEST(Win32ConsoleText, AConsoleShowsTheLettersWhateverItsCodePage) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  ASSERT_TRUE(SetConsoleOutputCP(437));
+  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  // A console program's standard output: the console's screen, opened to be
+  // read and written, under a C run-time stream.
+  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(output, INVALID_HANDLE_VALUE);
+  std::FILE* console = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(output), _O_WRONLY), "w");
+  ASSERT_NE(console, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &before));
+  const std::wstring shown = L"\x0414\x043E\x043B\x0433\x043E\x0442\x0430 37\x00B0 E";  // "Долгота 37° E"
+  EXPECT_TRUE(WriteUtf8Text(console, "\xD0\x94\xD0\xBE\xD0\xBB\xD0\xB3\xD0\xBE\xD1\x82\xD0\xB0 37\xC2\xB0 E"));
+  wchar_t read[32] = {};
+  DWORD count = 0;
+  ASSERT_TRUE(ReadConsoleOutputCharacterW(screen, read, static_cast<DWORD>(shown.size()), before.dwCursorPosition,
+                                          &count));
+  EXPECT_EQ(std::wstring(read, count), shown);
+  std::fclose(console);
+  CloseHandle(screen);
+  FreeConsole();
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ bool ParseValue(int code, const char* value, SkyOptions* options, std::string* e
 }  // namespace
 
 SkyOptionsOutcome ParseSkyOptions(int argc, const char* const* argv, SkyOptions* options, std::string* error) {
+  // "/?", as a Windows console user asks any program for its options.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "/?") return SkyOptionsOutcome::Help;
+  }
   // getopt_long reorders the pointers it is given, never the strings: it gets
   // a copy of them, so that the caller's vector stays as it was.
   std::vector<char*> arguments;

@@ -39,7 +39,8 @@ inline constexpr char SKY_USAGE[] =
 // Reads argv[1] to argv[argc - 1] the GNU way: "--name value" or
 // "--name=value", unambiguous abbreviations of the names, "--" ending the
 // options; an argument that is not an option is refused. Help or Version as
-// soon as their option is read, before the options after it. Malformed puts in
+// soon as their option is read, before the options after it; Help for "/?"
+// anywhere, as Windows users ask. Malformed puts in
 // *error one line, without its newline, that says what is wrong and quotes the
 // offending argument with its control bytes escaped, so that nothing typed
 // reaches the terminal as a control sequence. Not reentrant: it uses the C

@@ -50,7 +50,10 @@ std::string Padded(const char* text1251, size_t width, bool alignRight) {
   return alignRight ? padding + Utf8(text1251) : Utf8(text1251) + padding;
 }
 
+// The panel's lines, written at once: in a Windows console as its own
+// letters, whatever its code page.
 void PrintPanel(const PanelTexts& t, time_t moment) {
+  std::string out;
   size_t labelWidth = 0;
   for (const char* label : {t.riseLabel, t.setLabel, t.dayLengthLabel, t.lunarDayLabel}) {
     labelWidth = std::max(labelWidth, std::strlen(label));
@@ -59,24 +62,25 @@ void PrintPanel(const PanelTexts& t, time_t moment) {
   auto row = [&](const char* label, const char* value, const char* label2, const char* value2) {
     std::string line = Padded(label, labelWidth, true) + "  " + Padded(value, 5, false);
     if (label2) line += "   " + Padded(label2, secondLabelWidth, true) + "  " + Utf8(value2);
-    std::printf("%s\n", line.c_str());
+    out += line + "\n";
   };
   for (const PanelBodyTexts* body : {&t.sun, &t.moon}) {
-    std::printf("%s  %s\n", Padded(body->title, labelWidth, false).c_str(), Utf8(body->zodiac).c_str());
+    out += Padded(body->title, labelWidth, false) + "  " + Utf8(body->zodiac) + "\n";
     row(t.riseLabel, body->rise, t.heightLabel, body->height);
     row(t.setLabel, body->set, t.azimuthLabel, body->azimuth);
     if (body == &t.sun) {
       row(t.dayLengthLabel, t.dayLength, nullptr, nullptr);
-      std::printf("\n");  // the panel's empty row between the two blocks
+      out += "\n";  // the panel's empty row between the two blocks
     } else {
       row(t.lunarDayLabel, t.lunarDay, nullptr, nullptr);
     }
   }
-  std::printf("\n%s", Utf8(t.coordinatesTitle).c_str());
-  if (t.setUpLocation[0]) std::printf(" %s", Utf8(t.setUpLocation).c_str());
-  std::printf("\n%s\n%s\n", Utf8(t.latitude).c_str(), Utf8(t.longitude).c_str());
+  out += "\n" + Utf8(t.coordinatesTitle);
+  if (t.setUpLocation[0]) out += " " + Utf8(t.setUpLocation);
+  out += "\n" + Utf8(t.latitude) + "\n" + Utf8(t.longitude) + "\n";
   std::string date, time;
-  if (FormatLongDate(moment, &date) && FormatLongTime(moment, &time)) std::printf("\n%s\n%s\n", date.c_str(), time.c_str());
+  if (FormatLongDate(moment, &date) && FormatLongTime(moment, &time)) out += "\n" + date + "\n" + time + "\n";
+  WriteUtf8Text(stdout, out);
 }
 
 // JSON numbers in the shortest form that reads back to the same double,

@@ -2,8 +2,10 @@
 // zone, the user's locale and home folder.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The process clock. Normally the system's; tests and tools may fix it at a
@@ -89,3 +91,9 @@ std::string RunningProgramPath();
 // shell's "open") and returns without waiting for it. False when no opener
 // could be started; nothing is shown then.
 bool OpenWithShell(const std::string& target);
+
+// Writes UTF-8 text to `stream` (the standard output or error) as its reader
+// can read it: a Windows console gets it as UTF-16, which shows every letter
+// whatever the console's code page; files, pipes and every stream on Linux
+// get the bytes as they are. False when not all of it could be written.
+bool WriteUtf8Text(std::FILE* stream, std::string_view utf8);
