@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "common/settings_store.h"
-#include "installer/registration.h"
-#include "installer/texture_convert.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
 #include "platform/win32/host_win32.h"
@@ -30,6 +28,7 @@
 #include "screensaver/render/text_overlay.h"
 #include "tests/picture_checks.h"
 #include "tests/scene_restart.h"
+#include "tests/win32_installed_textures.h"
 #include "tests/win32_preview_parent.h"
 #include "tests/win32_window_picture.h"
 
@@ -271,36 +270,20 @@ void ExpectPanelInk(const Capture& run, const std::string& what) {
   }
 }
 
-std::string TemporaryFolder() {
-  wchar_t base[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, base);
-  const std::filesystem::path folder =
-      std::filesystem::path(base) / ("velmora-scene-" + std::to_string(GetCurrentProcessId()));
-  std::filesystem::create_directories(folder);
-  return folder.string();
-}
-
 class Win32SceneTest : public testing::Test {
  protected:
   // The textures as setup leaves them: converted from the shipped JPEGs into
   // the install folder, which the settings then name.
   static void SetUpTestSuite() {
-    installFolder_ = TemporaryFolder();
-    for (const TextureFileNames& names : TEXTURE_FILES) {
-      std::string error;
-      const std::string jpeg = std::string(VELMORA_SOURCE_DIR) + "/data/" + names.jpeg;
-      texturesConverted_ &= ConvertJpegToBmp(jpeg, installFolder_ + "\\" + names.bmp, TEXTURE_BITS_PER_PIXEL,
-                                             &error) == TEXTURE_CONVERTED;
-    }
+    installFolder_ = TemporaryTextureFolder();
+    texturesConverted_ = ConvertShippedTextures(installFolder_);
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(installFolder_); }
 
   void SetUp() override {
     ASSERT_TRUE(texturesConverted_);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Quorvane");
-    InstallerState installation;
-    installation.installFolder = installFolder_ + "\\";
-    ASSERT_TRUE(WriteInstallerSettings(installation));
+    ASSERT_TRUE(NameInstalledTextures(installFolder_));
     for (const auto& [name, value] : {std::pair{"Latitude", OBSERVER_LATITUDE}, {"Longitude", OBSERVER_LONGITUDE}}) {
       ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, sizeof value));
     }
@@ -324,7 +307,7 @@ class Win32SceneTest : public testing::Test {
   static bool texturesConverted_;
 };
 std::string Win32SceneTest::installFolder_;
-bool Win32SceneTest::texturesConverted_ = true;
+bool Win32SceneTest::texturesConverted_ = false;
 
 struct Shape {
   int width, height;

@@ -32,22 +32,12 @@ inline bool WriteBmpPicture(const std::filesystem::path& path, int width, int he
   return !file.fail();
 }
 
-// The window's inside as the screen shows it now: copied from the screen
-// rather than asked to print itself, so that what a user would see is what is
-// kept, each control as it drew itself. The frame and caption are left out:
-// under Wine with no window manager on the display nobody draws them, and
-// the screen there is black. The window's thread finishes painting first.
-inline bool WriteWindowPicture(HWND window, const std::filesystem::path& path) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  // The display shows a window's drawing only when its surface is handed
-  // over, a moment after the paint.
-  Sleep(300);
-  RECT rect;
-  if (!GetClientRect(window, &rect)) return false;
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
-  const int width = rect.right, height = rect.bottom;
-  if (width <= 0 || height <= 0) return false;
+// The screen's pixels in the rectangle, in the virtual screen's coordinates,
+// as the display shows them now (every program's windows, and the desktop
+// where none is): red, green, blue and a fourth byte each, rows from the top
+// down; empty when they cannot be read.
+inline std::vector<unsigned char> ScreenPixels(int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
   const HDC screen = GetDC(nullptr);
   const HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
@@ -62,13 +52,14 @@ inline bool WriteWindowPicture(HWND window, const std::filesystem::path& path) {
   bool copied = false;
   if (bitmap != nullptr) {
     const HGDIOBJ previous = SelectObject(memory, bitmap);
-    copied = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != FALSE;
+    copied = BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY) != FALSE;
     GdiFlush();
     SelectObject(memory, previous);
   }
-  std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+  std::vector<unsigned char> rgba;
   if (copied) {
     // The section holds blue, green, red, unused.
+    rgba.resize(static_cast<size_t>(width) * height * 4);
     const unsigned char* bgrx = static_cast<const unsigned char*>(bits);
     for (size_t i = 0; i < rgba.size(); i += 4) {
       rgba[i] = bgrx[i + 2];
@@ -79,9 +70,27 @@ inline bool WriteWindowPicture(HWND window, const std::filesystem::path& path) {
   if (bitmap != nullptr) DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+  return rgba;
+}
+
+// The window's inside as the screen shows it now: copied from the screen
+// rather than asked to print itself, so that what a user would see is what is
+// kept, each control as it drew itself. The frame and caption are left out:
+// under Wine with no window manager on the display nobody draws them, and
+// the screen there is black. The window's thread finishes painting first.
+inline bool WriteWindowPicture(HWND window, const std::filesystem::path& path) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // The display shows a window's drawing only when its surface is handed
+  // over, a moment after the paint.
+  Sleep(300);
+  RECT rect;
+  if (!GetClientRect(window, &rect)) return false;
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  const std::vector<unsigned char> rgba = ScreenPixels(origin.x, origin.y, rect.right, rect.bottom);
   // One colour all over is the bare screen or a window that never painted,
   // not the window.
   bool drawn = false;
   for (size_t i = 4; i < rgba.size() && !drawn; i += 4) drawn = !std::equal(&rgba[i], &rgba[i] + 3, &rgba[0]);
-  return copied && drawn && WriteBmpPicture(path, width, height, rgba);
+  return drawn && WriteBmpPicture(path, rect.right, rect.bottom, rgba);
 }
