@@ -66,6 +66,12 @@ bool multisampleLookedFor = false;
 // Set by the program before the host runs.
 HostProgram hostProgram;
 
+// A function of user32 that older Windows lacks, or null.
+template <typename Function>
+Function User32Function(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
 // ---------------------------------------------------------------- command line
 
 // A window handle in decimal, as the system writes it; never 0.
@@ -199,9 +205,7 @@ void ApplyViewport() { glViewport(0, 0, host.width, host.height); }
 // Windows 10 1607; before it, and for a process the system scales itself,
 // the desktop's DPI stands for every monitor's.
 UINT WindowDpi(HWND window) {
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto getDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
   UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
   if (dpi == 0) {
     HDC screen = GetDC(nullptr);
@@ -328,17 +332,28 @@ bool RegisterHostClass() {
   return RegisterClassW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// The preview window fills its parent's client area. The parent is a window
+// of another program, and Windows wants every window of a tree in one DPI
+// awareness: the preview is made in its parent's (on Windows 10 1607 and
+// later; before, a process had one awareness for all its windows).
+HWND CreatePreviewWindow(HWND parent) {
+  using DpiAwarenessContext = HANDLE;
+  static const auto getWindowContext =
+      User32Function<DpiAwarenessContext(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+  static const auto setThreadContext =
+      User32Function<DpiAwarenessContext(WINAPI*)(DpiAwarenessContext)>("SetThreadDpiAwarenessContext");
+  if (getWindowContext != nullptr && setThreadContext != nullptr) setThreadContext(getWindowContext(parent));
+  RECT client{};
+  GetClientRect(parent, &client);
+  return CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                         client.right - client.left, client.bottom - client.top, parent, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
 // The full-screen window covers the primary monitor, which starts at the
-// origin of the screen's coordinates; the preview window fills its parent's
-// client area.
+// origin of the screen's coordinates.
 HWND CreateHostWindow(const CommandLine& commandLine) {
-  if (commandLine.mode == HostMode::Preview) {
-    RECT client{};
-    GetClientRect(commandLine.previewParent, &client);
-    return CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                           client.right - client.left, client.bottom - client.top, commandLine.previewParent, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
-  }
+  if (commandLine.mode == HostMode::Preview) return CreatePreviewWindow(commandLine.previewParent);
   return CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Velmora", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                          GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
                          GetModuleHandleW(nullptr), nullptr);
