@@ -168,7 +168,15 @@ TEST(Win32Host, RefusesACommandLineItDoesNotUnderstandWithAMessage) {
   const CommandLineCase cases[] = {
       {"/x", 2, "unknown argument \"/x\""},
       {"/s /sx", 2, "unknown argument \"/sx\""},
-      {"/s:1", 2, "unknown argument \"/s:1\""},
+      {"/s:1", 2, "\"1\" is not a monitor's rectangle X,Y,WIDTH,HEIGHT"},
+      {"/s:0,0,1280", 2, "\"0,0,1280\" is not a monitor's rectangle"},
+      {"/s:0,0,1280,720,1", 2, "\"0,0,1280,720,1\" is not a monitor's rectangle"},
+      {"/s:0,0,0,720", 2, "\"0,0,0,720\" is not a monitor's rectangle"},
+      {"/s:0,0,1280,-720", 2, "\"0,0,1280,-720\" is not a monitor's rectangle"},
+      {"/s:+0,0,1280,720", 2, "\"+0,0,1280,720\" is not a monitor's rectangle"},
+      {"/s:0,,1280,720", 2, "\"0,,1280,720\" is not a monitor's rectangle"},
+      {"/s:0x10,0,1280,720", 2, "\"0x10,0,1280,720\" is not a monitor's rectangle"},
+      {"/s:99999999999,0,1280,720", 2, "\"99999999999,0,1280,720\" is not a monitor's rectangle"},
       {"/p", 2, "/p needs a window handle"},
       {"/p abc", 2, "\"abc\" is not a window handle"},
       {"/p:0", 2, "\"0\" is not a window handle"},
@@ -230,6 +238,33 @@ TEST(Win32Host, FullScreenCoversTheScreenAndEndsOnInput) {
     const std::vector<std::string> lines = probe.LogLines();
     ExpectHooksInOrder(lines, false, screenWidth, screenHeight);
     ExpectThreadTimerTicked(lines);
+  }
+}
+
+// A copy for one of several monitors: its window covers exactly the
+// rectangle it was given, in the virtual screen's pixels, also one left of
+// and above the primary monitor, and draws there until input ends it.
+TEST(Win32Host, FullScreenOverAGivenMonitorCoversItsRectangle) {
+  struct Case {
+    const char* rectangle;
+    RECT expected;
+  };
+  const Case cases[] = {{"100,50,400,300", {100, 50, 500, 350}}, {"-300,-200,320,240", {-300, -200, 20, 40}}};
+  for (const Case& c : cases) {
+    Probe probe(std::string("/s:") + c.rectangle);
+    ASSERT_TRUE(probe.Started());
+    ASSERT_TRUE(probe.WaitForFrames(3)) << c.rectangle;
+    const HWND window = probe.Window();
+    ASSERT_NE(window, nullptr) << c.rectangle;
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_TRUE(EqualRect(&rect, &c.expected))
+        << c.rectangle << ": " << rect.left << "," << rect.top << " to " << rect.right << "," << rect.bottom;
+    EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(WaitForExit(probe.Process()), 0) << c.rectangle;
+    ExpectHooksInOrder(probe.LogLines(), false, c.expected.right - c.expected.left,
+                       c.expected.bottom - c.expected.top);
   }
 }
 

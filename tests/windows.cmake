@@ -37,8 +37,11 @@ foreach(name ${VELMORA_WINDOWS_TESTS})
     VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     VELMORA_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts"
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  # win32_monitors_test needs desktops of its own shape (below).
+  if(NOT name STREQUAL "win32_monitors_test")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  endif()
 endforeach()
 
 # Wine takes the time zone from TZ when a process starts: the system layer's
@@ -69,6 +72,20 @@ add_dependencies(win32_host_test win32_host_probe)
 # converted from the shipped JPEGs as setup converts them.
 target_link_libraries(win32_scene_test PRIVATE velmora_scene velmora_win32_host velmora_installer)
 
+# Velmora.scr full screen as the system starts it, each time on a Wine
+# desktop of its own (tests/wine_desktop.sh: a private X server, a fresh
+# prefix, the desktop painted a colour of its own): two 1280x720 monitors
+# side by side, as Xinerama heads of an Xephyr, and a 4K screen, where the
+# test sets the desktop's DPI. Its textures are converted as setup converts them.
+target_link_libraries(win32_monitors_test PRIVATE velmora_installer)
+add_dependencies(win32_monitors_test velmora)
+add_test(NAME win32_monitors_test_two_monitors
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine_desktop.sh 2560x720 --head 1280x720+0+0 --head 1280x720+1280+0
+    -- $<TARGET_FILE:win32_monitors_test> --gtest_filter=TwoMonitors.*)
+add_test(NAME win32_monitors_test_4k
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine_desktop.sh 3840x2160 -- $<TARGET_FILE:win32_monitors_test> --gtest_filter=FourK.*)
+set_tests_properties(win32_monitors_test_two_monitors win32_monitors_test_4k PROPERTIES TIMEOUT 900)
+
 # velmora-sky.exe against the Linux build's velmora-sky (make build).
 set(VELMORA_LINUX_BUILD_DIR "${PROJECT_SOURCE_DIR}/build" CACHE PATH "the Linux build, whose programs the Windows ones are compared with")
 add_test(NAME velmora_sky_matches_linux
@@ -90,10 +107,10 @@ set_tests_properties(windows_installer_check PROPERTIES TIMEOUT 900)
 # The tests above share one Wine prefix: its registry (the current user's
 # settings, which the fixtures clear before and after each test) and its
 # desktop (where the dialog tests find their windows). Only the engine's tests
-# and those that make prefixes of their own run beside the others.
+# and those that make prefixes (and desktops) of their own run beside the others.
 get_property(windows_tests DIRECTORY PROPERTY TESTS)
 foreach(test ${windows_tests})
-  if(NOT test MATCHES "^(astro_|velmora_sky_matches_linux$|windows_installer_check$)")
+  if(NOT test MATCHES "^(astro_|velmora_sky_matches_linux$|windows_installer_check$|win32_monitors_test_)")
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_prefix_user)
   endif()
 endforeach()

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/multisample.h"
@@ -27,12 +28,19 @@ constexpr UINT_PTR kFrameTimerId = 1;
 constexpr int kPointerMovementThreshold = 5;
 // Window handles have 32 significant bits, also in a 64-bit process.
 constexpr unsigned long long kLargestWindowHandle = 0xFFFFFFFFull;
+// Far beyond any virtual screen, and small enough that a monitor's far edge
+// still fits in a coordinate.
+constexpr long kLargestMonitorCoordinate = 1000000;
 
 enum class HostMode { ConfigurationDialog, Preview, FullScreen };
 
 struct CommandLine {
   HostMode mode = HostMode::ConfigurationDialog;
   HWND previewParent = nullptr;
+  // Full screen over this monitor alone, in the virtual screen's pixels: a
+  // copy that the first process started for one of the other monitors.
+  bool monitorGiven = false;
+  RECT monitor{};
 };
 
 struct Win32Host {
@@ -65,6 +73,11 @@ UINT_PTR threadTimer = 0;
 bool multisampleLookedFor = false;
 // Set by the program before the host runs.
 HostProgram hostProgram;
+// Full screen over several monitors: the copies of this program that cover
+// the others, and the job that ends them should this process end without
+// ending them itself.
+std::vector<HANDLE> monitorCopies;
+HANDLE monitorCopiesJob = nullptr;
 
 // A function of user32 that older Windows lacks, or null.
 template <typename Function>
@@ -85,6 +98,34 @@ bool ParseWindowHandle(const char* text, HWND* window) {
   return true;
 }
 
+// One whole number of a monitor's rectangle, followed by `after` ('\0' for
+// the last); *text moves past both.
+bool ReadRectangleNumber(const char** text, char after, long* number) {
+  const char* start = *text;
+  if (!std::isdigit(static_cast<unsigned char>(start[start[0] == '-']))) return false;
+  errno = 0;
+  char* end = nullptr;
+  *number = std::strtol(start, &end, 10);
+  if (errno == ERANGE || *end != after || *number < -kLargestMonitorCoordinate || *number > kLargestMonitorCoordinate) {
+    return false;
+  }
+  *text = end + (after != '\0');
+  return true;
+}
+
+// A monitor's rectangle as "X,Y,WIDTH,HEIGHT" in the virtual screen's pixels,
+// as the first process hands it to a copy; the size is never empty.
+bool ParseMonitorRectangle(const char* text, RECT* monitor) {
+  long x = 0, y = 0, width = 0, height = 0;
+  if (!ReadRectangleNumber(&text, ',', &x) || !ReadRectangleNumber(&text, ',', &y) ||
+      !ReadRectangleNumber(&text, ',', &width) || !ReadRectangleNumber(&text, '\0', &height) || width <= 0 ||
+      height <= 0) {
+    return false;
+  }
+  *monitor = {x, y, x + width, y + height};
+  return true;
+}
+
 // A switch of the convention: "/" or "-", one letter in either case, then
 // nothing or a colon and a value ("/c:1234"). The letter in lower case, and
 // the value or null.
@@ -102,6 +143,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* commandLine, std::stri
   bool configuration = argc <= 1;
   bool fullScreen = false;
   HWND previewParent = nullptr;
+  bool monitorGiven = false;
+  RECT monitor{};
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     char letter = 0;
@@ -110,8 +153,13 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* commandLine, std::stri
     if (isSwitch && letter == 'c') {
       // The dialog's parent window, which the dialog does without.
       configuration = true;
-    } else if (isSwitch && letter == 's' && attached == nullptr) {
+    } else if (isSwitch && letter == 's') {
       fullScreen = true;
+      if (attached != nullptr && !ParseMonitorRectangle(attached, &monitor)) {
+        *complaint = "\"" + std::string(attached) + "\" is not a monitor's rectangle X,Y,WIDTH,HEIGHT";
+        return false;
+      }
+      monitorGiven = monitorGiven || attached != nullptr;
     } else if (isSwitch && letter == 'p') {
       const char* handle = attached;
       if (handle == nullptr) {
@@ -137,6 +185,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* commandLine, std::stri
     commandLine->previewParent = previewParent;
   } else {
     commandLine->mode = fullScreen ? HostMode::FullScreen : HostMode::ConfigurationDialog;
+    commandLine->monitorGiven = monitorGiven;
+    commandLine->monitor = monitor;
   }
   return true;
 }
@@ -350,13 +400,16 @@ HWND CreatePreviewWindow(HWND parent) {
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-// The full-screen window covers the primary monitor, which starts at the
-// origin of the screen's coordinates.
+// The full-screen window covers the monitor it was given, else the primary
+// monitor, which starts at the origin of the virtual screen.
 HWND CreateHostWindow(const CommandLine& commandLine) {
   if (commandLine.mode == HostMode::Preview) return CreatePreviewWindow(commandLine.previewParent);
-  return CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Velmora", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+  const RECT monitor = commandLine.monitorGiven
+                           ? commandLine.monitor
+                           : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Velmora", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                         monitor.left, monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top,
+                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 bool MakeHostWindow(const CommandLine& commandLine, const HostConfig& config) {
@@ -396,6 +449,74 @@ bool MakeHostWindow(const CommandLine& commandLine, const HostConfig& config) {
   return true;
 }
 
+// ---------------------------------------------------------------- the other monitors
+
+// The monitors other than the primary, in the virtual screen's pixels.
+std::vector<RECT> OtherMonitors() {
+  std::vector<RECT> monitors;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoW(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY) == 0) {
+          reinterpret_cast<std::vector<RECT>*>(data)->push_back(info.rcMonitor);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+// Full screen covers every monitor with a process of its own, each with its
+// own scene, as a screen-saver daemon runs one program per monitor on Linux:
+// this process covers the primary monitor and starts a copy of itself for
+// each other one, with the same arguments and that monitor's rectangle. The
+// copies are in a job that ends them with this process, however it ends.
+void StartMonitorCopies() {
+  const std::vector<RECT> monitors = OtherMonitors();
+  if (monitors.empty()) return;
+  monitorCopiesJob = CreateJobObjectW(nullptr, nullptr);
+  if (monitorCopiesJob != nullptr) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(monitorCopiesJob, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  std::wstring program(32768, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+  for (const RECT& monitor : monitors) {
+    // The message loop waits on each copy and on its messages at once.
+    if (monitorCopies.size() == MAXIMUM_WAIT_OBJECTS - 1) break;
+    std::wstring commandLine = std::wstring(GetCommandLineW()) + L" /s:" + std::to_wstring(monitor.left) + L"," +
+                               std::to_wstring(monitor.top) + L"," + std::to_wstring(monitor.right - monitor.left) +
+                               L"," + std::to_wstring(monitor.bottom - monitor.top);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION copy{};
+    // Suspended until it is in the job, so that it never runs outside it.
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &copy)) {
+      std::fprintf(stderr, "%s: cannot start a copy for the monitor at %ld,%ld (error %lu)\n", kProgramName,
+                   monitor.left, monitor.top, GetLastError());
+      continue;
+    }
+    if (monitorCopiesJob != nullptr) AssignProcessToJobObject(monitorCopiesJob, copy.hProcess);
+    ResumeThread(copy.hThread);
+    CloseHandle(copy.hThread);
+    monitorCopies.push_back(copy.hProcess);
+  }
+}
+
+void EndMonitorCopies() {
+  for (HANDLE copy : monitorCopies) {
+    TerminateProcess(copy, 0);
+    CloseHandle(copy);
+  }
+  monitorCopies.clear();
+  if (monitorCopiesJob != nullptr) CloseHandle(monitorCopiesJob);
+  monitorCopiesJob = nullptr;
+}
+
 // Start-up reads the settings and loads the textures at high priority, as
 // the scene expects, so that the first picture comes quickly; the frames
 // then run at the priority the process was given.
@@ -409,10 +530,30 @@ void StartSceneAtHighPriority() {
 }
 
 // One thread runs the window messages, the frame timer and the program's
-// own timer, so no callback ever runs inside another.
+// own timer, so no callback ever runs inside another. Over several monitors
+// it also watches the copies: one that ended as asked (status 0) saw input
+// over its monitor, which ends the screen saver on every monitor; one that
+// could not run leaves its monitor to the desktop and the others run on. It
+// looks at them before each message: when a frame takes longer than the
+// frame timer's period, a timer message is always waiting.
 void RunMessageLoop() {
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+  for (;;) {
+    const DWORD copies = static_cast<DWORD>(monitorCopies.size());
+    const DWORD woken =
+        MsgWaitForMultipleObjectsEx(copies, monitorCopies.data(), INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken == WAIT_FAILED) return;
+    if (woken < WAIT_OBJECT_0 + copies) {
+      const auto ended = monitorCopies.begin() + (woken - WAIT_OBJECT_0);
+      DWORD status = 1;
+      GetExitCodeProcess(*ended, &status);
+      CloseHandle(*ended);
+      monitorCopies.erase(ended);
+      if (status == 0) PostMessageW(host.window, WM_CLOSE, 0, 0);
+      continue;
+    }
+    MSG message;
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) continue;
+    if (message.message == WM_QUIT) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -470,7 +611,11 @@ int RunWin32Host(int argc, char** argv) {
   host.mode = commandLine.mode;
   const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   host.doubleBuffered = config.doubleBuffered;
-  if (!MakeHostWindow(commandLine, config)) return 1;
+  if (host.mode == HostMode::FullScreen && !commandLine.monitorGiven) StartMonitorCopies();
+  if (!MakeHostWindow(commandLine, config)) {
+    EndMonitorCopies();
+    return 1;
+  }
   StartSceneAtHighPriority();
   ApplyViewport();
   ShowWindow(host.window, SW_SHOW);
@@ -480,5 +625,6 @@ int RunWin32Host(int argc, char** argv) {
     SetFocus(host.window);
   }
   RunMessageLoop();
+  EndMonitorCopies();
   return 0;
 }
