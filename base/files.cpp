@@ -233,6 +233,10 @@ std::FILE* OpenFileToRead(const std::string& path) {
   return std::fopen(path.c_str(), "rbe");
 }
 
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool RemoveEmptyFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {
   content->clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -92,6 +92,11 @@ enum class FileReadResult {
 // process has. Null, with errno set, when it cannot be opened.
 std::FILE* OpenFileToRead(const std::string& path);
 
+// Removes the file at `path`, or the folder at `path` when it is empty. False,
+// with errno set (ENOENT when there is none), when it stays.
+bool RemoveFile(const std::string& path);
+bool RemoveEmptyFolder(const std::string& path);
+
 // The whole content of the file at `path` into *content (empty unless Read).
 // Of a file beyond `limit` bytes no more is read than shows that it is.
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content);

@@ -1,12 +1,11 @@
 #include "installer/uninstall_account.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/codepage.h"
+#include "base/files.h"
 #include "installer/installer_text.h"
 
 namespace {
@@ -26,7 +25,7 @@ void SayUninstallStep(int textKey, const std::string& what) {
 }
 
 void RemoveFileAndSay(const std::string& path, UninstallAccount* account) {
-  if (std::remove(path.c_str()) == 0) {
+  if (RemoveFile(path)) {
     SayUninstallStep(INSTALLER_TEXT_REMOVED, path);
   } else if (errno != ENOENT) {
     SayNotRemoved(path, errno, account);
@@ -36,7 +35,7 @@ void RemoveFileAndSay(const std::string& path, UninstallAccount* account) {
 void RemoveFolderIfEmpty(const std::string& folder, UninstallAccount* account) {
   std::string path = folder;
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  if (rmdir(path.c_str()) == 0) {
+  if (RemoveEmptyFolder(path)) {
     SayUninstallStep(INSTALLER_TEXT_REMOVED, folder);
   } else if (errno == ENOTEMPTY || errno == EEXIST) {
     SayUninstallStep(INSTALLER_TEXT_KEPT_FOLDER, folder);

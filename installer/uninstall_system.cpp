@@ -85,6 +85,6 @@ void RemoveSettings(UninstallAccount* account) {
   if (file.empty()) return;
   RemoveFileAndSay(file, account);
   // The lock that serialises changes of the file is no settings of anybody's.
-  std::remove((file + ".lock").c_str());
+  RemoveFile(file + ".lock");
   RemoveFolderIfEmpty(file.substr(0, file.rfind('/') + 1), account);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/codepage.h"
+#include "base/files.h"
 #include "common/crt_locale.h"
 #include "installer/desktop_entry.h"
 #include "installer/extract.h"
@@ -360,7 +361,7 @@ bool ConvertInstalledTextures(const std::string& folder, const std::atomic<bool>
       std::fprintf(stderr, "setup_velmora: %s: %s\n", jpegPath.c_str(), error.c_str());
       allConverted = false;
     }
-    std::remove(jpegPath.c_str());
+    RemoveFile(jpegPath);
   }
   return allConverted;
 }

@@ -193,7 +193,7 @@ TEST_F(UninstallTest, WhatCannotBeRemovedIsNamedWithAFailingStatus) {
   };
   const std::string folder = home_ + "/Velmora/";
   const Case cases[] = {
-      {"a folder in a file's place", false, "Can't remove " + folder + "readme.txt: Directory not empty\n"},
+      {"a folder in a file's place", false, "Can't remove " + folder + "readme.txt: Is a directory\n"},
       {"a read-only folder", true, "Can't remove " + folder + "town_en: Permission denied\n"},
   };
   for (const Case& c : cases) {

@@ -95,6 +95,22 @@ TEST_F(Win32Files, OpenedToReadWhateverTheCodePage) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// Removing by a UTF-8 name under the Cyrillic folder: a file, then the folder
+// only once it is empty, with the C library's codes for what stays.
+TEST_F(Win32Files, RemovedByTheirUnicodeNames) {
+  const std::string inner = folder + "/\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B";  // "карты"
+  ASSERT_TRUE(MakeFolderChain(inner, 0755));
+  ASSERT_EQ(ReplaceWholeFile(inner + "/earth.bmp", {"BM"}, 0644, ReplacedFileMode::Set), FileReplaceResult::Replaced);
+  errno = 0;
+  EXPECT_FALSE(RemoveEmptyFolder(inner));
+  EXPECT_EQ(errno, ENOTEMPTY);
+  EXPECT_TRUE(RemoveFile(inner + "/earth.bmp"));
+  EXPECT_FALSE(RemoveFile(inner + "/earth.bmp"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(RemoveEmptyFolder(inner));
+  EXPECT_EQ(GetFileAttributesW(Wide(inner).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A reader that shares nothing (an editor, a virus scanner) keeps the name.
 TEST_F(Win32Files, ReplaceKeepsTheOldFileWhenTheNewCannotTakeItsName) {
   const std::string path = folder + "\\earth.bmp";

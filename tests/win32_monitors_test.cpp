@@ -135,24 +135,6 @@ void KeepPicture(const Picture& picture, const std::string& name) {
   EXPECT_TRUE(WriteBmpPicture(path, picture.width, picture.height, picture.rgba)) << path.string();
 }
 
-// The height in pixels of the panel's clock, the tallest band of rows with
-// ink in the top right corner of the area, where the date and the clock
-// stand; 0 when there is none.
-int ClockHeight(const Picture& picture, const Area& area) {
-  const int left = area.x + area.width * 7 / 10, bottom = area.y + area.height / 5;
-  int tallest = 0, band = 0;
-  for (int y = area.y; y < bottom; ++y) {
-    bool ink = false;
-    for (int x = left; x < area.x + area.width && !ink; ++x) {
-      const unsigned char* p = picture.At(x, y);
-      ink = p[0] + p[1] + p[2] > 300;
-    }
-    band = ink ? band + 1 : 0;
-    tallest = std::max(tallest, band);
-  }
-  return tallest;
-}
-
 // A desktop of wine_desktop.sh, on which the saver is run again and again.
 class SaverDesktop : public testing::Test {
  protected:

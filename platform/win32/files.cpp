@@ -56,6 +56,9 @@ void SetErrnoFromSystemError(DWORD error) {
     case ERROR_INVALID_NAME:
       errno = EINVAL;
       break;
+    case ERROR_DIR_NOT_EMPTY:
+      errno = ENOTEMPTY;
+      break;
     default:
       errno = EIO;
       break;
@@ -219,6 +222,22 @@ std::FILE* OpenFileToRead(const std::string& path) {
   std::wstring widePath;
   if (!WidePath(path, &widePath)) return nullptr;
   return _wfopen(widePath.c_str(), L"rb");
+}
+
+bool RemoveFile(const std::string& path) {
+  std::wstring widePath;
+  if (!WidePath(path, &widePath)) return false;
+  if (DeleteFileW(widePath.c_str())) return true;
+  SetErrnoFromLastError();
+  return false;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  std::wstring widePath;
+  if (!WidePath(path, &widePath)) return false;
+  if (RemoveDirectoryW(widePath.c_str())) return true;
+  SetErrnoFromLastError();
+  return false;
 }
 
 FileReadResult ReadFileUpTo(const std::string& path, size_t limit, std::string* content) {
