@@ -8,7 +8,7 @@
 //   that is a moment with its zone (Z or an offset) in the years 1901 to 2099
 //   UTC, a plain decimal number a double holds within +-90/+-180, or en/ru;
 //   --lat and --lon together or not at all; help and the version win from
-//   where they stand;
+//   where they stand, and "/?" anywhere asks for help;
 // - a refusal is one printable line naming the program;
 // - the caller's argument vector is left as it was;
 // - an accepted vector gives the values its arguments say, finite and in
@@ -151,6 +151,9 @@ Option Named(std::string_view name) {
 Expected Reference(const std::vector<const char*>& argv) {
   Expected e;
   SkyOptions& o = e.options;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (std::string_view(argv[i]) == "/?") return {SkyOptionsOutcome::Help, o};
+  }
   bool stray = false;
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string_view a = argv[i];
