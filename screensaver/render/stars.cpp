@@ -146,9 +146,6 @@ void DrawStarField(SceneState& scene, GLUquadric* quadric) {
   StarField& field = scene.stars;
   const bool previewMode = scene.previewMode;
   const float rayWidth = static_cast<float>(scene.displayScale);
-  const auto clearOfText = [&scene, rayWidth](double x, double y, double reach) {
-    return !ReachesText(scene, x, y, reach, rayWidth);
-  };
   glPushMatrix();
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_DEPTH_TEST);
@@ -156,15 +153,14 @@ void DrawStarField(SceneState& scene, GLUquadric* quadric) {
   glEnable(GL_LIGHT0);
   const int shown = previewMode ? PREVIEW_STAR_COUNT : STAR_COUNT;
   for (int i = 0; i < shown; ++i) {
-    if (!clearOfText(field.starX[i], field.starY[i], StarReach(StarGeometryFor(field.starSize[i], previewMode)))) {
-      continue;
-    }
+    const double reach = StarReach(StarGeometryFor(field.starSize[i], previewMode));
+    if (ReachesText(scene, field.starX[i], field.starY[i], reach, rayWidth)) continue;
     DrawStar(field, field.starX[i], field.starY[i], field.starSize[i], field.starAngle[i], field.starBrightness[i],
              previewMode, rayWidth);
   }
   glBindTexture(GL_TEXTURE_2D, scene.textures.glowTexture);
   for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
-    if (!clearOfText(field.starX[f], field.starY[f], FlareReach(2 * FLARE_MAX_SIZE_HALF))) continue;
+    if (ReachesText(scene, field.starX[f], field.starY[f], FlareReach(2 * FLARE_MAX_SIZE_HALF), rayWidth)) continue;
     glDisable(GL_LIGHT0);
     DrawFlare(quadric, field.starX[f], field.starY[f], field.flareSize, 0, field.flareAlpha, rayWidth);
     glEnable(GL_LIGHT0);
