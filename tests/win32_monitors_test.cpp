@@ -190,7 +190,7 @@ class TwoMonitors : public SaverDesktop {
   std::vector<RECT> monitors_;
 };
 
-enum class Ending { FarMoveOverSecond, ClickOverSecond, ClickOverFirst };
+enum class Ending { FarMoveOverSecond, JumpFromFirstToSecond, ClickOverSecond, ClickOverFirst };
 
 void SendClick() {
   INPUT clicks[2] = {};
@@ -203,19 +203,23 @@ void SendClick() {
 // Each monitor shows its own globe, round and in its middle, and nothing of
 // the desktop is left; one process runs for each monitor; and input over
 // either monitor ends all of them. The pointer rests where the input will
-// come before the saver starts, so that its windows appear under it.
+// come before the saver starts, so that its windows appear under it; or it
+// rests over the first and jumps to the second, whose window has seen no
+// move before and must still know where the pointer was at the start.
 TEST_F(TwoMonitors, EveryMonitorShowsItsOwnGlobeAndInputOverEitherEndsItOnBoth) {
   struct Case {
     Ending ending;
     const char* what;
   };
   const Case cases[] = {{Ending::FarMoveOverSecond, "a far move over the second monitor"},
+                        {Ending::JumpFromFirstToSecond, "a jump from the first monitor to the second"},
                         {Ending::ClickOverSecond, "a click over the second monitor"},
                         {Ending::ClickOverFirst, "a click over the first monitor"}};
   for (const Case& c : cases) {
     ExpectDesktopAllOver();
-    const RECT& over = c.ending == Ending::ClickOverFirst ? monitors_[0] : monitors_[1];
-    SetCursorPos(over.left + 300, over.top + 300);
+    const bool startsOverFirst = c.ending == Ending::ClickOverFirst || c.ending == Ending::JumpFromFirstToSecond;
+    const RECT& start = startsOverFirst ? monitors_[0] : monitors_[1];
+    SetCursorPos(start.left + 300, start.top + 300);
     SaverRun saver(std::string("/s ") + kGlobeAlone);
     ASSERT_TRUE(saver.Started());
     const Picture screen = CoveredScreen([&](const Picture& shown) { return GlobeOnEveryMonitor(shown); });
@@ -227,7 +231,9 @@ TEST_F(TwoMonitors, EveryMonitorShowsItsOwnGlobeAndInputOverEitherEndsItOnBoth) 
     EXPECT_EQ(SaverProcesses(), 2) << c.what;
 
     if (c.ending == Ending::FarMoveOverSecond) {
-      SetCursorPos(over.left + 600, over.top + 400);
+      SetCursorPos(start.left + 600, start.top + 400);
+    } else if (c.ending == Ending::JumpFromFirstToSecond) {
+      SetCursorPos(monitors_[1].left + 300, monitors_[1].top + 300);
     } else {
       SendClick();
     }

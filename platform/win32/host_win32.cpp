@@ -58,7 +58,8 @@ struct Win32Host {
   bool drawingFrame = false;
   TimerTick threadTick = nullptr;
   MultisampleFormat multisample;
-  bool pointerStartKnown = false;
+  // Where the pointer was when full screen started: a window that the
+  // pointer enters later sees its first move only there, after the movement.
   POINT pointerStart{};
   // The monitor's dots per inch, kept current by WM_DPICHANGED.
   UINT dpi = USER_DEFAULT_SCREEN_DPI;
@@ -289,16 +290,12 @@ void DrawFrame() {
 }
 
 bool PointerMovedFarFromStart(POINT at) {
-  if (!host.pointerStartKnown) {
-    host.pointerStartKnown = true;
-    host.pointerStart = at;
-  }
   return std::abs(at.x - host.pointerStart.x) > kPointerMovementThreshold ||
          std::abs(at.y - host.pointerStart.y) > kPointerMovementThreshold;
 }
 
 // Whether the message is input that ends full screen: a key, a click, or the
-// pointer moved well away from where it was first seen.
+// pointer moved well away from where it was when full screen started.
 bool EndsFullScreen(UINT message) {
   switch (message) {
     case WM_KEYDOWN:
@@ -611,7 +608,10 @@ int RunWin32Host(int argc, char** argv) {
   host.mode = commandLine.mode;
   const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
   host.doubleBuffered = config.doubleBuffered;
-  if (host.mode == HostMode::FullScreen && !commandLine.monitorGiven) StartMonitorCopies();
+  if (host.mode == HostMode::FullScreen) {
+    GetCursorPos(&host.pointerStart);
+    if (!commandLine.monitorGiven) StartMonitorCopies();
+  }
   if (!MakeHostWindow(commandLine, config)) {
     EndMonitorCopies();
     return 1;
