@@ -30,6 +30,11 @@ std::wstring ProbePath() {
   return folder + L"win32_host_probe.exe";
 }
 
+std::wstring SaverPath() {
+  std::wstring path = ProbePath();
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"Velmora.scr";
+}
+
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Waits for the process to end, handling messages meanwhile; its exit code,
@@ -190,6 +195,22 @@ TEST(Win32Host, RefusesACommandLineItDoesNotUnderstandWithAMessage) {
     EXPECT_NE(run.output.find(std::string("Velmora.scr: ") + c.message), std::string::npos)
         << c.arguments << ": " << run.output;
   }
+}
+
+// The screen saver's own help, in each spelling a user may try; every mode
+// and every display switch is listed.
+TEST(Win32ScreenSaverProgram, HelpListsTheModesAndTheDisplaySwitches) {
+  for (const char* asking : {"/?", "-?", "--help", "/s /?"}) {
+    const Win32ProgramRun run = RunWin32Program(L"\"" + SaverPath() + L"\" " + Wide(asking));
+    ASSERT_TRUE(run.started) << asking;
+    EXPECT_EQ(run.exitCode, 0) << asking;
+    for (const char* listed : {"/s ", "/p HWND", "/c ", "--no-stars", "--no-panel", "--no-clouds", "--no-day-night"}) {
+      EXPECT_NE(run.output.find(listed), std::string::npos) << asking << " leaves out " << listed << ": " << run.output;
+    }
+  }
+  const Win32ProgramRun refused = RunWin32Program(L"\"" + SaverPath() + L"\" --bogus");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.output.find("/? lists them all"), std::string::npos) << refused.output;
 }
 
 enum class Ending { Key, Click, FarMove };

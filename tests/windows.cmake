@@ -63,11 +63,12 @@ foreach(zone Europe/Moscow America/New_York Australia/Sydney)
 endforeach()
 
 # The GDI text rasteriser on its own; the Win32 host through a stand-in scene
-# (win32_host_probe) that the test starts as the system starts a screen saver.
+# (win32_host_probe) that the test starts as the system starts a screen saver,
+# and Velmora.scr's own help.
 target_link_libraries(win32_text_gdi_test PRIVATE velmora_text)
 add_executable(win32_host_probe win32_host_probe.cpp)
 target_link_libraries(win32_host_probe PRIVATE velmora_win32_host)
-add_dependencies(win32_host_test win32_host_probe)
+add_dependencies(win32_host_test win32_host_probe velmora)
 # The real scene on the real host in the test's own process, its textures
 # converted from the shipped JPEGs as setup converts them.
 target_link_libraries(win32_scene_test PRIVATE velmora_scene velmora_win32_host velmora_installer)

@@ -175,7 +175,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* commandLine, std::stri
         return false;
       }
     } else {
-      *complaint = "unknown argument \"" + std::string(argument) + "\" (known: /s, /p HWND, /c)";
+      *complaint = "unknown argument \"" + std::string(argument) + "\" (known: /s, /p HWND, /c; /? lists them all)";
       return false;
     }
   }
