@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config_home_fixture.h"
+#include "common/settings_store.h"
 #include "run_program.h"
 #include "screensaver/astro/sky_report.h"
 
@@ -159,6 +160,12 @@ TEST_F(VelmoraSnapshotTest, MalformedOptionsExitWith2AndWriteNothing) {
       {"--out", outPath_, "--scale", "5"},
       {"--out", outPath_, "--scale", "1,5"},
       {"--out", outPath_, "--scale", "nan"},
+      {"--out", outPath_, "--lat", "48.85"},
+      {"--out", outPath_, "--lon", "2.35"},
+      {"--out", outPath_, "--lat", "90.5", "--lon", "2.35"},
+      {"--out", outPath_, "--lat", "48.85", "--lon", "-180.01"},
+      {"--out", outPath_, "--lat", "48,85", "--lon", "2.35"},
+      {"--out", outPath_, "--language", "de"},
   };
   for (const auto& args : cases) {
     const ProcessResult run = Snapshot(args);
@@ -273,6 +280,33 @@ TEST_F(VelmoraSnapshotTest, AtTakesWhatVelmoraSkyTakes) {
     EXPECT_EQ(run.err, PROGRAM + skyProblem.substr(std::strlen("velmora-sky"))) << refused;
     EXPECT_TRUE(OutFolderNames().empty()) << refused;
   }
+}
+
+// The place and the language given draw what the same place and language
+// stored in the settings draw, and leave the settings as they were; given
+// over stored ones, they win.
+TEST_F(VelmoraSnapshotTest, ThePlaceAndTheLanguageGivenStandForTheSettings) {
+  auto render = [&](std::vector<std::string> options, const char* name) {
+    const std::string path = outFolder_ + "/" + name;
+    std::vector<std::string> args = {"--out", path, "--size", "640x360", "--at", "2026-06-21T08:30:00Z"};
+    args.insert(args.end(), options.begin(), options.end());
+    const ProcessResult run = Snapshot(args);
+    EXPECT_EQ(run.status, 0) << Joined(args) << run.err;
+    return ReadWholeFile(path).value_or("");
+  };
+  const std::vector<std::string> parisInRussian = {"--lat", "48.853", "--lon", "2.349", "--language", "ru"};
+  const std::string settingsBefore = SettingsSnapshot();
+  const std::string given = render(parisInRussian, "given.png");
+  ASSERT_FALSE(given.empty());
+  EXPECT_EQ(SettingsSnapshot(), settingsBefore);
+
+  ASSERT_TRUE(EnsureSettingsKey());
+  const double latitude = 48.853, longitude = 2.349;
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Latitude", &latitude, sizeof latitude));
+  ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, "Longitude", &longitude, sizeof longitude));
+  ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, "Language", 1));
+  EXPECT_TRUE(render({}, "stored.png") == given);
+  EXPECT_FALSE(render({"--lat", "-33.87", "--lon", "151.21", "--language", "en"}, "sydney.png") == given);
 }
 
 TEST_F(VelmoraSnapshotTest, HelpAndVersion) {

@@ -3,10 +3,12 @@
 //
 //   velmora-snapshot --out FILE.png [--size WxH] [--at MOMENT] [--frames N]
 //                    [--preview] [--samples 0|2|4] [--scale S]
+//                    [--lat DEG --lon DEG] [--language en|ru]
 //   velmora-snapshot --help | --version
 //
-// The scene reads the settings as the screen saver does ($XDG_CONFIG_HOME) and
-// opens relative texture paths from the current folder. Exit status: 0 written,
+// The scene reads the settings as the screen saver does ($XDG_CONFIG_HOME),
+// the place and the language given taking the place of theirs, and opens
+// relative texture paths from the current folder. Exit status: 0 written,
 // 1 rendering or writing failed (no file is left), 2 malformed options.
 #include <charconv>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "platform/host/host.h"
 #include "platform/system/system.h"
 #include "screensaver/app/scene.h"
+#include "screensaver/app/ui_language.h"
 #include "tools/moment_option.h"
 #include "tools/png_write.h"
 
@@ -33,7 +36,7 @@ constexpr int MAX_FRAMES = 100000;
 
 constexpr char USAGE[] =
     "usage: velmora-snapshot --out FILE.png [--size WxH] [--at MOMENT] [--frames N] [--preview]\n"
-    "                        [--samples 0|2|4] [--scale S]\n"
+    "                        [--samples 0|2|4] [--scale S] [--lat DEG --lon DEG] [--language en|ru]\n"
     "       velmora-snapshot --help | --version\n"
     "Renders the Velmora screen saver's scene without a display and writes the last frame as an RGB PNG.\n"
     "  --out      the PNG to write; replaced whole, or left as it was when anything fails\n"
@@ -46,6 +49,9 @@ constexpr char USAGE[] =
     "  --samples  multisampling of the globe's edges as the saver has it (default 4, in preview 0)\n"
     "  --scale    the desktop's scale the picture is for, 1 to 4: the text and the stars' rays grow with it\n"
     "             (2 for a desktop at 200 %; default 1)\n"
+    "  --lat, --lon  the place in degrees, north and east positive, -90 to 90 and -180 to 180; they go\n"
+    "             together (default: the configured place)\n"
+    "  --language the panel's language, en or ru (default: the configured one)\n"
     "  -h, --help this text\n"
     "  --version  the program's version\n"
     "Prints nothing on success. Exit status: 0 written, 1 rendering or writing failed, 2 malformed options.\n";
@@ -59,6 +65,7 @@ struct Options {
   bool preview = false;
   int samples = -1;  // not given: as the saver, 4 outside preview and none in it
   double scale = 1;
+  bool haveLatitude = false, haveLongitude = false;
 };
 
 bool Fail(const std::string& what) {
@@ -107,7 +114,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       continue;
     }
     if (option != "--out" && option != "--size" && option != "--at" && option != "--frames" && option != "--samples" &&
-        option != "--scale") {
+        option != "--scale" && option != "--lat" && option != "--lon" && option != "--language") {
       return Fail("unknown option: " + std::string(option));
     }
     if (i + 1 >= argc) return Fail("missing value after " + std::string(option));
@@ -135,6 +142,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!ParseNumber(value, 1, MAX_DRAWING_AREA_SCALE, &options.scale)) {
         return Fail("--scale wants a number from 1 to 4, not: " + text);
       }
+    } else if (option == "--lat") {
+      if (!ParseNumber(value, -90, 90, &sceneSettingOverrides.location.latitude)) {
+        return Fail("--lat wants degrees from -90 to 90, not: " + text);
+      }
+      options.haveLatitude = true;
+    } else if (option == "--lon") {
+      if (!ParseNumber(value, -180, 180, &sceneSettingOverrides.location.longitude)) {
+        return Fail("--lon wants degrees from -180 to 180, not: " + text);
+      }
+      options.haveLongitude = true;
+    } else if (option == "--language") {
+      if (value == "en") sceneSettingOverrides.language = STORED_LANGUAGE_ENGLISH;
+      else if (value == "ru") sceneSettingOverrides.language = STORED_LANGUAGE_RUSSIAN;
+      else return Fail("--language wants en or ru, not: " + text);
+      sceneSettingOverrides.haveLanguage = true;
     } else if (value != "0" && value != "2" && value != "4") {
       return Fail("--samples wants 0, 2 or 4, not: " + text);
     } else {
@@ -142,6 +164,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   if (options.outPath.empty()) return Fail("--out FILE.png is required");
+  if (options.haveLatitude != options.haveLongitude) return Fail("--lat and --lon go together");
+  sceneSettingOverrides.haveLocation = options.haveLatitude;
   return true;
 }
 

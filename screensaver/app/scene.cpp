@@ -26,6 +26,7 @@
 #include "screensaver/render/view.h"
 
 SceneState sceneState;
+SceneSettingOverrides sceneSettingOverrides;
 
 namespace {
 
@@ -125,7 +126,11 @@ void StartScene() {
   SceneState& scene = sceneState;
   scene.previewMode = IsPreviewMode();
 
-  ApplyStoredUiLanguage();
+  if (sceneSettingOverrides.haveLanguage) {
+    SelectUiLanguage(sceneSettingOverrides.language);
+  } else {
+    ApplyStoredUiLanguage();
+  }
   SetCrtLocale("English");
   SetCrtLocale(CrtLocaleNameForLocaleId(GetThreadLocaleId()));
   LoadUiTexts();
@@ -141,8 +146,13 @@ void StartScene() {
   ReadTexturePath("textures03", scene.cloudPreviewTexturePath);
 
   const time_t now = CurrentTime();
-  scene.locationDefaulted =
-      LoadStartupLocation(&scene.location, uiTextTable.languageOffset == UI_TEXT_ENGLISH, now);
+  if (sceneSettingOverrides.haveLocation) {
+    scene.location = sceneSettingOverrides.location;
+    scene.locationDefaulted = false;
+  } else {
+    scene.locationDefaulted =
+        LoadStartupLocation(&scene.location, uiTextTable.languageOffset == UI_TEXT_ENGLISH, now);
+  }
   observerLocation = scene.location;
 
   UpdateSceneExtents(scene);

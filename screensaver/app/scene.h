@@ -2,13 +2,27 @@
 #pragma once
 
 #include "platform/host/host.h"
+#include "screensaver/astro/time_scales.h"
 #include "screensaver/render/scene_state.h"
+
+// A place and a language that a program sets for its run in place of the
+// settings' (velmora-snapshot's --lat, --lon and --language). The settings
+// are read as always and left as they are.
+struct SceneSettingOverrides {
+  bool haveLocation = false;
+  ObserverLocation location;
+  bool haveLanguage = false;
+  unsigned language = 0;  // as the "Language" setting stores it
+};
+
+extern SceneSettingOverrides sceneSettingOverrides;
 
 // The one scene of the process; StartScene fills it and it lives until the
 // process ends.
 extern SceneState sceneState;
 
-// Reads the settings once, picks the language and the C runtime locale,
+// Reads the settings once (sceneSettingOverrides taking the place of theirs),
+// picks the language and the C runtime locale,
 // settles the observer's location, fixes the scene's extents and projection,
 // loads the textures, sets up the light and the stars, and starts the star
 // animation timer. Called once by the host with the context current.
