@@ -6,7 +6,7 @@ BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 RUN_DIR := $(BUILD_DIR)/run
 
-.PHONY: all bootstrap build run test test-sanitize test-thread test-package test-windows windows deb bench clean
+.PHONY: all bootstrap build run-home run picture test test-sanitize test-thread test-package test-windows windows deb bench clean
 
 all: build
 
@@ -19,21 +19,30 @@ build: bootstrap
 
 # Installs the screen saver as a user would, without questions, into a home
 # folder of its own under build/ (its settings, its ~/.local/bin, its
-# ~/.xscreensaver), then starts the installed program in a test window.
-# Without a display it renders a snapshot instead and prints the PNG's path.
-# DISPLAY is withheld from the installer so that it never opens the desktop's
-# screen-saver settings for this stand-in home.
+# ~/.xscreensaver). DISPLAY is withheld from the installer so that it never
+# opens the desktop's screen-saver settings for this stand-in home.
 RUN_HOME := $(CURDIR)/$(BUILD_DIR)/run-home
 RUN_ENV := env -u XDG_CONFIG_HOME -u XDG_DATA_HOME
-run: build
+run-home: build
 	mkdir -p "$(RUN_HOME)"
 	$(RUN_ENV) -u DISPLAY HOME="$(RUN_HOME)" $(BUILD_DIR)/bin/setup_velmora --unattended --folder "$(RUN_HOME)/.local/share/Velmora 3D"
+
+# Starts the installed program in a test window; without a display it
+# renders a snapshot instead and prints the PNG's path.
+run: run-home
 	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
 	  $(RUN_ENV) HOME="$(RUN_HOME)" "$(RUN_HOME)/.local/bin/Velmora.scr" --window; \
 	else \
 	  $(RUN_ENV) HOME="$(RUN_HOME)" $(BUILD_DIR)/bin/velmora-snapshot --out "$(RUN_HOME)/velmora.png" && \
 	  echo "No display: the screen saver's picture of now is in $(RUN_HOME)/velmora.png"; \
 	fi
+
+# The README's picture, docs/velmora.png: Paris as the city list has it, in
+# English, on the morning of the June solstice, the stars let twinkle and the
+# maker's caption shown.
+picture: run-home
+	$(RUN_ENV) HOME="$(RUN_HOME)" TZ=Europe/Paris LC_ALL=en_US.UTF-8 $(BUILD_DIR)/bin/velmora-snapshot \
+	  --out docs/velmora.png --at 2026-06-21T08:30:00Z --frames 120 --lat 48.8534 --lon 2.3488 --language en
 
 # The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the readers of outside bytes under the fuzzer for a bounded time.
