@@ -10,15 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
+#include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
@@ -37,18 +36,6 @@ constexpr int kTestWindowHeight = 576;
 // it, and a resting hand jitters: full screen ends only on a movement larger
 // than this, in pixels along either axis, from where the pointer was at start.
 constexpr int kPointerMovementThreshold = 5;
-// X resource ids have 29 bits.
-constexpr unsigned long long kLargestResourceId = 0x1FFFFFFF;
-
-enum class HostMode { ConfigurationDialog, GivenWindow, Preview, OwnFullScreen, TestWindow };
-
-struct CommandLine {
-  HostMode mode = HostMode::TestWindow;
-  // The window to draw into in GivenWindow and Preview; None in GivenWindow
-  // stands for the root window.
-  Window window = None;
-};
-
 struct RepeatingTimer {
   bool running = false;
   Clock::duration period{};
@@ -107,91 +94,6 @@ X11Host host;
 HostProgram hostProgram;
 
 RepeatingTimer StartedTimer(Clock::duration period) { return {true, period, Clock::now() + period}; }
-
-// ---------------------------------------------------------------- command line
-
-// A window id: hexadecimal after "0x", else decimal, never 0, nothing else.
-bool ParseWindowId(const char* text, Window* window) {
-  if (text == nullptr) return false;
-  int base = 10;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text += 2;
-  }
-  const unsigned char first = static_cast<unsigned char>(text[0]);
-  if (base == 16 ? !std::isxdigit(first) : !std::isdigit(first)) return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, base);
-  if (*end != '\0' || errno == ERANGE || value == 0 || value > kLargestResourceId) return false;
-  *window = static_cast<Window>(value);
-  return true;
-}
-
-bool IsOneOf(const char* argument, std::initializer_list<const char*> spellings) {
-  return std::any_of(spellings.begin(), spellings.end(),
-                     [argument](const char* spelling) { return std::strcmp(argument, spelling) == 0; });
-}
-
-// The letters of the Windows convention, "/s", "/p", "/c", in either case.
-// Windows passes the configuration dialog's parent as "/c:HWND"; `withParent`
-// accepts that form, whose parent means nothing here.
-bool IsSlashLetter(const char* argument, char letter, bool withParent = false) {
-  if (argument[0] != '/' || std::tolower(static_cast<unsigned char>(argument[1])) != letter) return false;
-  return argument[2] == '\0' || (withParent && argument[2] == ':');
-}
-
-// Reads the mode from the arguments and XSCREENSAVER_WINDOW (`saverWindow`,
-// null when unset). A preview window wins over the root window, and both over
-// a window of the program's own.
-bool ParseCommandLine(int argc, char** argv, const char* saverWindow, CommandLine* commandLine,
-                      std::string* complaint) {
-  bool configuration = false;
-  bool root = false;
-  bool fullScreen = false;
-  bool testWindow = false;
-  Window previewWindow = None;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (IsOneOf(argument, {"--config", "-config"}) || IsSlashLetter(argument, 'c', true)) {
-      configuration = true;
-    } else if (IsOneOf(argument, {"--root", "-root"})) {
-      root = true;
-    } else if (IsOneOf(argument, {"--fullscreen"}) || IsSlashLetter(argument, 's')) {
-      fullScreen = true;
-    } else if (IsOneOf(argument, {"--window"})) {
-      testWindow = true;
-    } else if (IsOneOf(argument, {"--window-id", "-window-id"}) || IsSlashLetter(argument, 'p')) {
-      if (i + 1 == argc) {
-        *complaint = std::string(argument) + " needs a window id";
-        return false;
-      }
-      if (!ParseWindowId(argv[++i], &previewWindow)) {
-        *complaint = "\"" + std::string(argv[i]) + "\" is not a window id";
-        return false;
-      }
-    } else {
-      *complaint = "unknown argument \"" + std::string(argument) +
-                   "\" (known: --root, --window-id ID, --fullscreen, --window, --config; --help lists them all)";
-      return false;
-    }
-  }
-  if (configuration) {
-    commandLine->mode = HostMode::ConfigurationDialog;
-  } else if (previewWindow != None) {
-    commandLine->mode = HostMode::Preview;
-    commandLine->window = previewWindow;
-  } else if (root || (saverWindow != nullptr && !fullScreen && !testWindow)) {
-    commandLine->mode = HostMode::GivenWindow;
-    if (saverWindow != nullptr && !ParseWindowId(saverWindow, &commandLine->window)) {
-      *complaint = "XSCREENSAVER_WINDOW=\"" + std::string(saverWindow) + "\" is not a window id";
-      return false;
-    }
-  } else {
-    commandLine->mode = fullScreen ? HostMode::OwnFullScreen : HostMode::TestWindow;
-  }
-  return true;
-}
 
 // ---------------------------------------------------------------- X errors and signals
 
@@ -617,13 +519,7 @@ void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
 
 // ---------------------------------------------------------------- the program
 
-int RunX11Host(int argc, char** argv) {
-  CommandLine commandLine;
-  std::string complaint;
-  if (!ParseCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &commandLine, &complaint)) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, complaint.c_str());
-    return 2;
-  }
+int RunX11Host(const HostCommandLine& commandLine, int argc, char** argv) {
   if (commandLine.mode == HostMode::ConfigurationDialog) {
     if (hostProgram.runConfigurationDialog != nullptr && hostProgram.runConfigurationDialog(&argc, &argv)) return 0;
     std::fprintf(stderr, "%s: no display to show the configuration dialog on\n", kProgramName);

@@ -7,6 +7,7 @@
 
 #include "common/xscreensaver_file.h"
 #include "platform/dialogs/dialog_gtk.h"
+#include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
 #include "platform/x11/host_x11.h"
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   TakeDisplaySwitches(&argc, argv);
+  HostCommandLine commandLine;
+  std::string complaint;
+  if (!ParseHostCommandLine(argc, argv, ProcessHostEnvironment(), &commandLine, &complaint)) {
+    std::fprintf(stderr, "Velmora.scr: %s\n", complaint.c_str());
+    return 2;
+  }
   SetHostProgram({ProvideSceneConfig, RunConfigurationDialog});
-  return RunX11Host(argc, argv);
+  return RunX11Host(commandLine, argc, argv);
 }
