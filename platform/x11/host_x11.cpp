@@ -4,10 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,14 +16,13 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
+#include "platform/host/host_loop.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
 #include "platform/host/multisample.h"
 #include "platform/x11/window_configs.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const char kProgramName[] = "Velmora.scr";
 constexpr std::chrono::milliseconds kFramePeriod{32};
@@ -36,12 +32,6 @@ constexpr int kTestWindowHeight = 576;
 // it, and a resting hand jitters: full screen ends only on a movement larger
 // than this, in pixels along either axis, from where the pointer was at start.
 constexpr int kPointerMovementThreshold = 5;
-struct RepeatingTimer {
-  bool running = false;
-  Clock::duration period{};
-  Clock::time_point due{};
-};
-
 // The first X error since it was last cleared. Xlib reports errors
 // asynchronously through a handler that must not talk to the server, so the
 // handler only notes it and the code that made the request looks.
@@ -71,20 +61,15 @@ struct X11Host {
   bool fullyObscured = false;
   SceneCallback startScene = nullptr;
   FrameCallback drawSceneFrame = nullptr;
-  // Starts at the window's first paint (at once for a given window already on
-  // screen).
-  RepeatingTimer frameTimer;
-  RepeatingTimer threadTimer;
-  TimerTick threadTick = nullptr;
+  // The frame timer starts at the window's first paint (at once for a given
+  // window already on screen).
+  HostTimers timers;
   MultisampleFormat multisample;
   Atom protocolsAtom = None;
   Atom deleteWindowAtom = None;
   bool pointerStartKnown = false;
   int pointerStartX = 0;
   int pointerStartY = 0;
-  // Once the loop runs, SIGTERM and SIGINT write a byte here, so that poll
-  // wakes and the loop ends between callbacks.
-  int signalPipe[2] = {-1, -1};
   XErrorNote xError;
 };
 
@@ -92,8 +77,6 @@ struct X11Host {
 X11Host host;
 // Set by the program before the host runs.
 HostProgram hostProgram;
-
-RepeatingTimer StartedTimer(Clock::duration period) { return {true, period, Clock::now() + period}; }
 
 // ---------------------------------------------------------------- X errors and signals
 
@@ -111,29 +94,6 @@ void ClearXError() { host.xError = XErrorNote{}; }
 bool RequestsSucceeded() {
   XSync(host.display, False);
   return !host.xError.happened;
-}
-
-// Set when the loop starts. Before, a signal ends the program on the spot:
-// set-up, the scene's start among it, may take longer than the second a
-// screen-saver daemon waits, and nothing made so far needs tidying.
-volatile sig_atomic_t loopRunning = 0;
-
-void EndOnSignal(int) {
-  if (!loopRunning) _exit(0);
-  const int savedErrno = errno;
-  const char byte = 0;
-  // A full pipe already holds a wake-up, so a failed write loses nothing.
-  [[maybe_unused]] const ssize_t written = write(host.signalPipe[1], &byte, 1);
-  errno = savedErrno;
-}
-
-bool CatchEndingSignals() {
-  if (pipe2(host.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action{};
-  action.sa_handler = EndOnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 // ---------------------------------------------------------------- GL configurations and windows
@@ -277,7 +237,7 @@ bool AdoptGivenWindow(Window given, const HostConfig& config) {
     return false;
   }
   if (attributes.map_state == IsViewable) {
-    host.frameTimer = StartedTimer(kFramePeriod);
+    host.timers.frame = StartedTimer(kFramePeriod);
   }
   return true;
 }
@@ -336,16 +296,6 @@ bool MakeOwnWindow(const HostConfig& config) {
 
 // ---------------------------------------------------------------- the loop
 
-bool TimerDue(const RepeatingTimer& timer, Clock::time_point now) { return timer.running && timer.due <= now; }
-
-// Next tick one period on; a timer that fell behind (a slow frame, a
-// suspended machine) skips the ticks it missed rather than running them in a
-// burst.
-void RescheduleTimer(RepeatingTimer* timer, Clock::time_point now) {
-  timer->due += timer->period;
-  if (timer->due <= now) timer->due = now + timer->period;
-}
-
 bool WindowOnScreen() { return host.mapped && !host.fullyObscured; }
 
 // A frame that drew nothing is not shown: the back buffer holds nothing
@@ -357,25 +307,6 @@ void DrawFrame() {
   } else {
     glFlush();
   }
-}
-
-// Milliseconds until the next timer that has something to do, rounded up so
-// that the loop never wakes just before it; -1 (wait for events alone) when
-// none has.
-int PollTimeout(Clock::time_point now) {
-  bool any = false;
-  Clock::time_point next{};
-  if (host.threadTimer.running) {
-    next = host.threadTimer.due;
-    any = true;
-  }
-  if (host.frameTimer.running && WindowOnScreen()) {
-    next = any ? std::min(next, host.frameTimer.due) : host.frameTimer.due;
-    any = true;
-  }
-  if (!any) return -1;
-  if (next <= now) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
 }
 
 bool PointerMovedFarFromStart(int x, int y) {
@@ -394,8 +325,8 @@ bool HandleEvent(XEvent* event) {
   const bool fullScreen = host.mode == HostMode::OwnFullScreen;
   switch (event->type) {
     case Expose:
-      if (!host.frameTimer.running) {
-        host.frameTimer = StartedTimer(kFramePeriod);
+      if (!host.timers.frame.running) {
+        host.timers.frame = StartedTimer(kFramePeriod);
         // Only a viewable window can take the keyboard; without it an
         // override-redirect window hears no keys.
         if (fullScreen) {
@@ -450,7 +381,7 @@ bool HandleXError() {
 // signal or the next due timer.
 void RunLoop() {
   const int connection = ConnectionNumber(host.display);
-  loopRunning = 1;
+  LoopRunning();
   bool ending = false;
   while (!ending) {
     while (!ending && XPending(host.display) > 0) {
@@ -461,26 +392,17 @@ void RunLoop() {
     if (!ending && host.xError.happened) ending = HandleXError();
     if (ending) break;
 
-    Clock::time_point now = Clock::now();
-    if (TimerDue(host.threadTimer, now)) {
-      RescheduleTimer(&host.threadTimer, now);
-      host.threadTick();
-    }
-    if (TimerDue(host.frameTimer, now)) {
-      if (WindowOnScreen()) DrawFrame();
-      // The next frame waits a whole period after this one is done, as a
-      // screen-saver hack sleeps its delay after each frame: a renderer slower
-      // than the period (software GL) then leaves the machine room to breathe
-      // instead of drawing flat out.
-      host.frameTimer.due = Clock::now() + host.frameTimer.period;
-    }
+    RunDueTimers(&host.timers, WindowOnScreen(), DrawFrame);
     // The callbacks' round trips may have read events into Xlib's queue,
     // where poll cannot see them.
     XFlush(host.display);
     if (XEventsQueued(host.display, QueuedAlready) > 0) continue;
 
-    pollfd watched[2] = {{connection, POLLIN, 0}, {host.signalPipe[0], POLLIN, 0}};
-    if (poll(watched, 2, PollTimeout(Clock::now())) > 0 && (watched[1].revents & POLLIN) != 0) ending = true;
+    pollfd watched[2] = {{connection, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
+    if (poll(watched, 2, MillisecondsToNextTimer(host.timers, WindowOnScreen())) > 0 &&
+        (watched[1].revents & POLLIN) != 0) {
+      ending = true;
+    }
   }
 }
 
@@ -513,8 +435,8 @@ void GetDrawingAreaSize(int* width, int* height) {
 double GetDrawingAreaScale() { return host.scale; }
 
 void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
-  host.threadTick = tick;
-  host.threadTimer = StartedTimer(std::chrono::milliseconds(periodMilliseconds));
+  host.timers.threadTick = tick;
+  host.timers.thread = StartedTimer(std::chrono::milliseconds(periodMilliseconds));
 }
 
 // ---------------------------------------------------------------- the program

@@ -1,0 +1,73 @@
+#include "platform/host/host_loop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t loopRunning = 0;
+
+void EndOnSignal(int) {
+  if (!loopRunning) _exit(0);
+  const int savedErrno = errno;
+  const char byte = 0;
+  // A full pipe already holds a wake-up, so a failed write loses nothing.
+  [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+bool TimerDue(const RepeatingTimer& timer, HostClock::time_point now) { return timer.running && timer.due <= now; }
+
+}  // namespace
+
+RepeatingTimer StartedTimer(HostClock::duration period) { return {true, period, HostClock::now() + period}; }
+
+void RunDueTimers(HostTimers* timers, bool mayDraw, void (*drawFrame)()) {
+  const HostClock::time_point now = HostClock::now();
+  if (TimerDue(timers->thread, now)) {
+    // A timer that fell behind (a slow frame, a suspended machine) skips the
+    // ticks it missed rather than running them in a burst.
+    timers->thread.due += timers->thread.period;
+    if (timers->thread.due <= now) timers->thread.due = now + timers->thread.period;
+    timers->threadTick();
+  }
+  if (TimerDue(timers->frame, now)) {
+    if (mayDraw) drawFrame();
+    timers->frame.due = HostClock::now() + timers->frame.period;
+  }
+}
+
+int MillisecondsToNextTimer(const HostTimers& timers, bool mayDraw) {
+  bool any = false;
+  HostClock::time_point next{};
+  if (timers.thread.running) {
+    next = timers.thread.due;
+    any = true;
+  }
+  if (timers.frame.running && mayDraw) {
+    next = any ? std::min(next, timers.frame.due) : timers.frame.due;
+    any = true;
+  }
+  if (!any) return -1;
+  const HostClock::time_point now = HostClock::now();
+  if (next <= now) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+}
+
+bool CatchEndingSignals() {
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action{};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void LoopRunning() { loopRunning = 1; }
+
+int EndingSignalDescriptor() { return signalPipe[0]; }
