@@ -25,6 +25,32 @@ bool TimerDue(const RepeatingTimer& timer, HostClock::time_point now) { return t
 
 }  // namespace
 
+HostHooks hostHooks;
+
+// ---------------------------------------------------------------- platform/host/host.h
+
+void SetHostProgram(const HostProgram& program) { hostHooks.program = program; }
+
+void SetStartupCallback(SceneCallback startScene) { hostHooks.startScene = startScene; }
+
+void SetFrameCallback(FrameCallback drawSceneFrame) { hostHooks.drawSceneFrame = drawSceneFrame; }
+
+bool IsPreviewMode() { return hostHooks.preview; }
+
+void GetDrawingAreaSize(int* width, int* height) {
+  *width = hostHooks.width;
+  *height = hostHooks.height;
+}
+
+double GetDrawingAreaScale() { return hostHooks.scale; }
+
+void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
+  hostHooks.timers.threadTick = tick;
+  hostHooks.timers.thread = StartedTimer(std::chrono::milliseconds(periodMilliseconds));
+}
+
+// ---------------------------------------------------------------- the loops
+
 RepeatingTimer StartedTimer(HostClock::duration period) { return {true, period, HostClock::now() + period}; }
 
 void RunDueTimers(HostTimers* timers, bool mayDraw, void (*drawFrame)()) {

@@ -1,6 +1,8 @@
-// What the Linux hosts' poll loops share: the frame timer and the program's
-// own timer, run between the window system's events, and SIGTERM and SIGINT,
-// which end a loop between callbacks.
+// What the Linux hosts share: the hooks of platform/host/host.h, kept once
+// for whichever host runs, so that one program can hold both; the frame
+// timer and the program's own timer, which their poll loops run between the
+// window system's events; and SIGTERM and SIGINT, which end a loop between
+// callbacks.
 #pragma once
 
 #include <chrono>
@@ -8,6 +10,16 @@
 #include "platform/host/host.h"
 
 using HostClock = std::chrono::steady_clock;
+
+// What every Linux host gives the scene alike.
+inline constexpr std::chrono::milliseconds FRAME_PERIOD{32};
+inline constexpr int TEST_WINDOW_WIDTH = 1024;
+inline constexpr int TEST_WINDOW_HEIGHT = 576;
+// Showing a window under the pointer can report motion although nobody
+// moved it, and a resting hand jitters: full screen ends only on a movement
+// larger than this, in pixels along either axis, from where the pointer was
+// first seen.
+inline constexpr int POINTER_MOVEMENT_THRESHOLD = 5;
 
 struct RepeatingTimer {
   bool running = false;
@@ -22,6 +34,23 @@ struct HostTimers {
   RepeatingTimer thread;
   TimerTick threadTick = nullptr;
 };
+
+// What the program registered through platform/host/host.h and what the
+// running host tells the scene through it, one for the process.
+struct HostHooks {
+  HostProgram program;
+  SceneCallback startScene = nullptr;
+  FrameCallback drawSceneFrame = nullptr;
+  HostTimers timers;
+  bool preview = false;
+  // The drawing area in pixels, kept current by the host, and the desktop's
+  // scale there (1 to MAX_DRAWING_AREA_SCALE).
+  int width = 0;
+  int height = 0;
+  double scale = 1;
+};
+
+extern HostHooks hostHooks;
 
 // A timer whose first tick is one period from now.
 RepeatingTimer StartedTimer(HostClock::duration period);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +24,6 @@
 namespace {
 
 const char kProgramName[] = "Velmora.scr";
-constexpr std::chrono::milliseconds kFramePeriod{32};
-constexpr int kTestWindowWidth = 1024;
-constexpr int kTestWindowHeight = 576;
-// Mapping a window under the pointer can report motion although nobody moved
-// it, and a resting hand jitters: full screen ends only on a movement larger
-// than this, in pixels along either axis, from where the pointer was at start.
-constexpr int kPointerMovementThreshold = 5;
 // The first X error since it was last cleared. Xlib reports errors
 // asynchronously through a handler that must not talk to the server, so the
 // handler only notes it and the code that made the request looks.
@@ -52,18 +44,14 @@ struct X11Host {
   int width = 0;
   int height = 0;
   // The part of the window the scene draws into: all of it, but for a root
-  // window, where it is the primary monitor's rectangle.
+  // window, where it is the primary monitor's rectangle. Its size is the
+  // drawing area's of hostHooks; the desktop's scale there is read when the
+  // display is opened. The frame timer starts at the window's first paint
+  // (at once for a given window already on screen).
   bool drawsIntoRoot = false;
   MonitorRect area;
-  // The desktop's scale, read when the display is opened.
-  double scale = 1;
   bool mapped = false;
   bool fullyObscured = false;
-  SceneCallback startScene = nullptr;
-  FrameCallback drawSceneFrame = nullptr;
-  // The frame timer starts at the window's first paint (at once for a given
-  // window already on screen).
-  HostTimers timers;
   MultisampleFormat multisample;
   Atom protocolsAtom = None;
   Atom deleteWindowAtom = None;
@@ -75,8 +63,6 @@ struct X11Host {
 
 // The process's host, which the hooks of platform/host/host.h reach.
 X11Host host;
-// Set by the program before the host runs.
-HostProgram hostProgram;
 
 // ---------------------------------------------------------------- X errors and signals
 
@@ -205,6 +191,8 @@ void FollowWindowSize(int width, int height) {
       host.area = {primary.x, primary.y, right - primary.x, bottom - primary.y};
     }
   }
+  hostHooks.width = host.area.width;
+  hostHooks.height = host.area.height;
 }
 
 // Draws into the window the program was given: the root window or
@@ -237,7 +225,7 @@ bool AdoptGivenWindow(Window given, const HostConfig& config) {
     return false;
   }
   if (attributes.map_state == IsViewable) {
-    host.timers.frame = StartedTimer(kFramePeriod);
+    hostHooks.timers.frame = StartedTimer(FRAME_PERIOD);
   }
   return true;
 }
@@ -264,7 +252,7 @@ bool MakeOwnWindow(const HostConfig& config) {
                          (fullScreen ? ButtonPressMask | PointerMotionMask : NoEventMask);
   // Full screen covers the primary monitor, not every monitor of the screen.
   const MonitorRect place = fullScreen ? PrimaryMonitor(host.display, host.screen, nullptr)
-                                       : MonitorRect{0, 0, kTestWindowWidth, kTestWindowHeight};
+                                       : MonitorRect{0, 0, TEST_WINDOW_WIDTH, TEST_WINDOW_HEIGHT};
   FollowWindowSize(place.width, place.height);
   host.window = CreateWindowForConfig(sceneConfig, place, fullScreen, eventMask);
   if (host.window == None) {
@@ -301,7 +289,7 @@ bool WindowOnScreen() { return host.mapped && !host.fullyObscured; }
 // A frame that drew nothing is not shown: the back buffer holds nothing
 // defined after the previous swap.
 void DrawFrame() {
-  if (host.drawSceneFrame == nullptr || !host.drawSceneFrame()) return;
+  if (hostHooks.drawSceneFrame == nullptr || !hostHooks.drawSceneFrame()) return;
   if (host.doubleBuffered) {
     glXSwapBuffers(host.display, host.window);
   } else {
@@ -315,8 +303,8 @@ bool PointerMovedFarFromStart(int x, int y) {
     host.pointerStartX = x;
     host.pointerStartY = y;
   }
-  return std::abs(x - host.pointerStartX) > kPointerMovementThreshold ||
-         std::abs(y - host.pointerStartY) > kPointerMovementThreshold;
+  return std::abs(x - host.pointerStartX) > POINTER_MOVEMENT_THRESHOLD ||
+         std::abs(y - host.pointerStartY) > POINTER_MOVEMENT_THRESHOLD;
 }
 
 // Handles one event; true when it ends the program.
@@ -325,8 +313,8 @@ bool HandleEvent(XEvent* event) {
   const bool fullScreen = host.mode == HostMode::OwnFullScreen;
   switch (event->type) {
     case Expose:
-      if (!host.timers.frame.running) {
-        host.timers.frame = StartedTimer(kFramePeriod);
+      if (!hostHooks.timers.frame.running) {
+        hostHooks.timers.frame = StartedTimer(FRAME_PERIOD);
         // Only a viewable window can take the keyboard; without it an
         // override-redirect window hears no keys.
         if (fullScreen) {
@@ -392,14 +380,14 @@ void RunLoop() {
     if (!ending && host.xError.happened) ending = HandleXError();
     if (ending) break;
 
-    RunDueTimers(&host.timers, WindowOnScreen(), DrawFrame);
+    RunDueTimers(&hostHooks.timers, WindowOnScreen(), DrawFrame);
     // The callbacks' round trips may have read events into Xlib's queue,
     // where poll cannot see them.
     XFlush(host.display);
     if (XEventsQueued(host.display, QueuedAlready) > 0) continue;
 
     pollfd watched[2] = {{connection, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
-    if (poll(watched, 2, MillisecondsToNextTimer(host.timers, WindowOnScreen())) > 0 &&
+    if (poll(watched, 2, MillisecondsToNextTimer(hostHooks.timers, WindowOnScreen())) > 0 &&
         (watched[1].revents & POLLIN) != 0) {
       ending = true;
     }
@@ -417,37 +405,16 @@ void ReleaseContext() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- platform/host/host.h
-
-void SetHostProgram(const HostProgram& program) { hostProgram = program; }
-
-void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
-
-void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
-
-bool IsPreviewMode() { return host.mode == HostMode::Preview; }
-
-void GetDrawingAreaSize(int* width, int* height) {
-  *width = host.area.width;
-  *height = host.area.height;
-}
-
-double GetDrawingAreaScale() { return host.scale; }
-
-void StartThreadTimer(unsigned periodMilliseconds, TimerTick tick) {
-  host.timers.threadTick = tick;
-  host.timers.thread = StartedTimer(std::chrono::milliseconds(periodMilliseconds));
-}
-
 // ---------------------------------------------------------------- the program
 
 int RunX11Host(const HostCommandLine& commandLine, int argc, char** argv) {
   if (commandLine.mode == HostMode::ConfigurationDialog) {
-    if (hostProgram.runConfigurationDialog != nullptr && hostProgram.runConfigurationDialog(&argc, &argv)) return 0;
+    if (hostHooks.program.runConfigurationDialog != nullptr && hostHooks.program.runConfigurationDialog(&argc, &argv)) return 0;
     std::fprintf(stderr, "%s: no display to show the configuration dialog on\n", kProgramName);
     return 1;
   }
   host.mode = commandLine.mode;
+  hostHooks.preview = host.mode == HostMode::Preview;
   if (!CatchEndingSignals()) {
     std::fprintf(stderr, "%s: cannot catch SIGTERM: %s\n", kProgramName, std::strerror(errno));
     return 1;
@@ -459,16 +426,16 @@ int RunX11Host(const HostCommandLine& commandLine, int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(NoteXError);
-  host.scale = ReadDesktopScale(host.display);
+  hostHooks.scale = ReadDesktopScale(host.display);
 
-  const HostConfig config = hostProgram.provideConfig != nullptr ? hostProgram.provideConfig() : HostConfig{};
+  const HostConfig config = hostHooks.program.provideConfig != nullptr ? hostHooks.program.provideConfig() : HostConfig{};
   host.doubleBuffered = config.doubleBuffered;
   const bool given = host.mode == HostMode::GivenWindow || host.mode == HostMode::Preview;
   if (!(given ? AdoptGivenWindow(commandLine.window, config) : MakeOwnWindow(config))) {
     ReleaseContext();
     return 1;
   }
-  if (host.startScene != nullptr) host.startScene();
+  if (hostHooks.startScene != nullptr) hostHooks.startScene();
   ApplyViewport();
   RunLoop();
   ReleaseContext();
