@@ -10,6 +10,7 @@
 
 #include "common/settings_store.h"
 #include "config_home_fixture.h"
+#include "display_settings.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
 #include "screensaver/app/scene.h"
@@ -29,7 +30,5 @@ class OffscreenSceneTest : public ConfigHomeTest {
     ConfigHomeTest::TearDown();
   }
   // A one-byte setting: a display switch, the language.
-  static void Store(const char* name, unsigned char value) {
-    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, 1));
-  }
+  static void Store(const char* name, unsigned char value) { StoreSettingByte(name, value); }
 };

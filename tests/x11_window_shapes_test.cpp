@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/settings_store.h"
+#include "display_settings.h"
 #include "picture_checks.h"
 #include "x11_server_fixture.h"
 
@@ -34,16 +35,6 @@ class WindowShapes : public XServerTest {
     ASSERT_TRUE(EnsureSettingsKey());
   }
 
-  static void Store(const char* name, unsigned char value) {
-    ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, name, &value, 1));
-  }
-
-  // With the stars, the panel and the night side off, only the globe is lit.
-  static void ShowTheGlobeAlone() {
-    Store("ShowStar", 0);
-    Store("ShowText", 0);
-    Store("ShowDayNight", 0);
-  }
 
   Window MakeMappedWindow(int x, int y, int width, int height) {
     const Window window =
@@ -129,8 +120,8 @@ class WindowShapes : public XServerTest {
     Window window = makeWindow();
     ExpectRoundAndCentred(RunAndGrab(WithId(args, window), WithId(environment, window), window, area, ownWindow),
                           area, name);
-    Store("ShowStar", 1);
-    Store("ShowText", 1);
+    StoreSettingByte("ShowStar", 1);
+    StoreSettingByte("ShowText", 1);
     window = makeWindow();
     KeepScreenshot(RunAndGrab(WithId(args, window), WithId(environment, window), window, area, ownWindow), name);
   }
@@ -260,7 +251,7 @@ class FourKScreen : public WindowShapes {
 // same places; one that says nothing keeps the unscaled one.
 TEST_F(FourKScreen, ThePanelFollowsTheDesktopsScale) {
   ShowTheGlobeAlone();
-  Store("ShowText", 1);
+  StoreSettingByte("ShowText", 1);
   const Area screen{0, 0, 3840, 2160};
   const Picture unscaled = RunAndGrab({"--fullscreen"}, {}, None, screen, true);
   KeepScreenshot(unscaled, "x11_fullscreen_3840x2160");
