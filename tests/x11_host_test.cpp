@@ -221,8 +221,8 @@ TEST_F(X11HostTest, HelpListsEveryArgument) {
     const ProcessResult run = RunProgram("Velmora.scr", {"--root", asked}, {"DISPLAY="});
     EXPECT_EQ(run.status, 0) << asked << run.err;
     EXPECT_EQ(run.err, "") << asked;
-    for (const char* argument : {"--window", "--fullscreen", "--root", "--window-id ID", "--config", "--no-stars",
-                                 "--no-panel", "--no-clouds", "--no-day-night", "--help"}) {
+    for (const char* argument : {"--window", "--fullscreen", "--root", "--window-id ID", "--config", "--x11",
+                                 "--wayland", "--no-stars", "--no-panel", "--no-clouds", "--no-day-night", "--help"}) {
       EXPECT_NE(run.out.find(argument), std::string::npos) << asked << ": " << argument;
     }
   }

@@ -106,6 +106,8 @@ class XServerTest : public ConfigHomeTest {
 
   void SetUp() override {
     ConfigHomeTest::SetUp();
+    // A desktop's Wayland session would take the saver's own full screen.
+    unsetenv("WAYLAND_DISPLAY");
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr) << "no X server";
     // A window that goes away while a test reads it is a failure of that

@@ -43,6 +43,8 @@ bool IsSlashLetter(const char* argument, char letter, bool withParent = false) {
   return argument[2] == '\0' || (withParent && argument[2] == ':');
 }
 
+bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
+
 }  // namespace
 
 bool ParseHostCommandLine(int argc, char** argv, const HostEnvironment& environment, HostCommandLine* commandLine,
@@ -51,6 +53,8 @@ bool ParseHostCommandLine(int argc, char** argv, const HostEnvironment& environm
   bool root = false;
   bool fullScreen = false;
   bool testWindow = false;
+  bool x11Asked = false;
+  bool waylandAsked = false;
   unsigned long previewWindow = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -62,6 +66,10 @@ bool ParseHostCommandLine(int argc, char** argv, const HostEnvironment& environm
       fullScreen = true;
     } else if (IsOneOf(argument, {"--window"})) {
       testWindow = true;
+    } else if (IsOneOf(argument, {"--x11"})) {
+      x11Asked = true;
+    } else if (IsOneOf(argument, {"--wayland"})) {
+      waylandAsked = true;
     } else if (IsOneOf(argument, {"--window-id", "-window-id"}) || IsSlashLetter(argument, 'p')) {
       if (i + 1 == argc) {
         *complaint = std::string(argument) + " needs a window id";
@@ -73,9 +81,14 @@ bool ParseHostCommandLine(int argc, char** argv, const HostEnvironment& environm
       }
     } else {
       *complaint = "unknown argument \"" + std::string(argument) +
-                   "\" (known: --root, --window-id ID, --fullscreen, --window, --config; --help lists them all)";
+                   "\" (known: --root, --window-id ID, --fullscreen, --window, --config, --x11, --wayland; "
+                   "--help lists them all)";
       return false;
     }
+  }
+  if (x11Asked && waylandAsked) {
+    *complaint = "--x11 and --wayland exclude each other";
+    return false;
   }
   const char* saverWindow = environment.saverWindow;
   if (configuration) {
@@ -83,7 +96,7 @@ bool ParseHostCommandLine(int argc, char** argv, const HostEnvironment& environm
   } else if (previewWindow != 0) {
     commandLine->mode = HostMode::Preview;
     commandLine->window = previewWindow;
-  } else if (root || (saverWindow != nullptr && !fullScreen && !testWindow)) {
+  } else if (root || (saverWindow != nullptr && !fullScreen && !testWindow && !waylandAsked)) {
     commandLine->mode = HostMode::GivenWindow;
     if (saverWindow != nullptr && !ParseWindowId(saverWindow, &commandLine->window)) {
       *complaint = "XSCREENSAVER_WINDOW=\"" + std::string(saverWindow) + "\" is not a window id";
@@ -92,7 +105,23 @@ bool ParseHostCommandLine(int argc, char** argv, const HostEnvironment& environm
   } else {
     commandLine->mode = fullScreen ? HostMode::OwnFullScreen : HostMode::TestWindow;
   }
+
+  const bool xWindowNamed = commandLine->mode == HostMode::GivenWindow || commandLine->mode == HostMode::Preview;
+  if (waylandAsked && xWindowNamed) {
+    *complaint = "--wayland cannot draw into an X window (--root, --window-id, XSCREENSAVER_WINDOW)";
+    return false;
+  }
+  if (waylandAsked) {
+    commandLine->host = HostKind::Wayland;
+  } else if (x11Asked || xWindowNamed || !IsSet(environment.waylandDisplay)) {
+    commandLine->host = HostKind::X11;
+  } else {
+    const bool ownWindowNeedsWayland = commandLine->mode == HostMode::OwnFullScreen || !IsSet(environment.x11Display);
+    commandLine->host = ownWindowNeedsWayland ? HostKind::Wayland : HostKind::X11;
+  }
   return true;
 }
 
-HostEnvironment ProcessHostEnvironment() { return {std::getenv("XSCREENSAVER_WINDOW")}; }
+HostEnvironment ProcessHostEnvironment() {
+  return {std::getenv("XSCREENSAVER_WINDOW"), std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")};
+}

@@ -1,15 +1,17 @@
-// The screen saver: the scene and the configuration dialog handed to the X11
-// host, which reads the command line and runs the mode it asks for; the
-// display switches on it are the program's own.
+// The screen saver: the scene and the configuration dialog handed to the
+// host the command line chooses, X11 or Wayland, which runs the mode it asks
+// for; the display switches on it are the program's own.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/xscreensaver_file.h"
 #include "platform/dialogs/dialog_gtk.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
+#include "platform/wayland/host_wayland.h"
 #include "platform/x11/host_x11.h"
 #include "screensaver/app/display_switches.h"
 #include "screensaver/app/scene.h"
@@ -19,15 +21,19 @@
 namespace {
 
 constexpr char USAGE[] =
-    "usage: Velmora.scr [--window | --fullscreen | --root | --window-id ID | --config]\n"
+    "usage: Velmora.scr [--window | --fullscreen | --root | --window-id ID | --config] [--x11 | --wayland]\n"
     "                   [--no-stars] [--no-panel] [--no-clouds] [--no-day-night]\n"
     "The Velmora screen saver: the Earth lit where the Sun stands now, the stars, and the Sun's and the Moon's\n"
     "rise and set for your place.\n"
     "  --window        in a window of its own (also with no argument)\n"
-    "  --fullscreen    full screen on the primary monitor; a key, a click or moving the mouse ends it (also /s)\n"
+    "  --fullscreen    full screen: on a Wayland session on every output, else on the primary monitor;\n"
+    "                  a key, a click or moving the mouse ends it (also /s)\n"
     "  --root          in the window a screen-saver daemon gives in XSCREENSAVER_WINDOW, else the root window\n"
     "  --window-id ID  a preview inside the window ID (also /p ID)\n"
     "  --config        the configuration dialog (also /c)\n"
+    "  --x11, --wayland\n"
+    "                  draw through that window system, whatever the session is (by default Wayland for\n"
+    "                  --fullscreen when WAYLAND_DISPLAY is set, and for the window when DISPLAY is not)\n"
     "  --no-stars, --no-panel, --no-clouds, --no-day-night\n"
     "                  leave that part out of the picture for this run, whatever the settings say\n"
     "  -h, --help      this text\n"
@@ -66,6 +72,8 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stdout);
     return 0;
   }
+  // A host that starts copies of the program starts them as it was started.
+  const std::vector<char*> startArguments(argv, argv + argc + 1);
   TakeDisplaySwitches(&argc, argv);
   HostCommandLine commandLine;
   std::string complaint;
@@ -74,5 +82,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetHostProgram({ProvideSceneConfig, RunConfigurationDialog});
+  if (commandLine.host == HostKind::Wayland) return RunWaylandHost(commandLine, argc, argv, startArguments.data());
   return RunX11Host(commandLine, argc, argv);
 }
