@@ -1,5 +1,6 @@
 #include "tools/option_errors.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -47,4 +48,12 @@ bool RefusedOption(const char* program, int code, const char* argument, const op
     if (std::string_view(o->name).starts_with(name)) return OptionError(program, "ambiguous option", argument, error);
   }
   return OptionError(program, "unknown option", argument, error);
+}
+
+bool ParseIntegerOption(std::string_view text, int low, int high, int* value) {
+  int parsed = 0;
+  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (failure != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
 }

@@ -1,10 +1,12 @@
 // The programs' one-line messages about a malformed command line, shared by
-// velmora-sky, velmora-wallpaper and the --at reader of velmora-snapshot.
+// velmora-sky, velmora-wallpaper, velmora-idle and the --at reader of
+// velmora-snapshot, and the reader of the whole numbers their options take.
 #pragma once
 
 #include <getopt.h>
 
 #include <string>
+#include <string_view>
 
 // Puts in *error "PROGRAM: WHAT" and, when `value` is not null, ": 'VALUE'"
 // with its control bytes and backslashes escaped as \xNN, so that nothing
@@ -19,3 +21,6 @@ bool OptionError(const char* program, const char* what, const char* value, std::
 // it was given, whose codes name the options.
 bool RefusedOption(const char* program, int code, const char* argument, const option* longOptions,
                    std::string* error);
+
+// The whole text as a decimal integer within [low, high].
+bool ParseIntegerOption(std::string_view text, int low, int high, int* value);

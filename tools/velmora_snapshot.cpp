@@ -24,6 +24,7 @@
 #include "screensaver/app/scene.h"
 #include "screensaver/app/ui_language.h"
 #include "tools/moment_option.h"
+#include "tools/option_errors.h"
 #include "tools/png_write.h"
 
 namespace {
@@ -73,15 +74,6 @@ bool Fail(const std::string& what) {
   return false;
 }
 
-// The whole text as a decimal integer within [low, high].
-bool ParseInteger(std::string_view text, int low, int high, int* value) {
-  int parsed = 0;
-  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) return false;
-  *value = parsed;
-  return true;
-}
-
 // The whole text as a decimal number within [low, high], read the same in
 // every locale.
 bool ParseNumber(std::string_view text, double low, double high, double* value) {
@@ -94,8 +86,8 @@ bool ParseNumber(std::string_view text, double low, double high, double* value) 
 
 bool ParseSize(std::string_view text, int* width, int* height) {
   const size_t x = text.find('x');
-  return x != std::string_view::npos && ParseInteger(text.substr(0, x), MIN_SIDE, MAX_SIDE, width) &&
-         ParseInteger(text.substr(x + 1), MIN_SIDE, MAX_SIDE, height);
+  return x != std::string_view::npos && ParseIntegerOption(text.substr(0, x), MIN_SIDE, MAX_SIDE, width) &&
+         ParseIntegerOption(text.substr(x + 1), MIN_SIDE, MAX_SIDE, height);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -135,7 +127,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       }
       options.haveMoment = true;
     } else if (option == "--frames") {
-      if (!ParseInteger(value, 1, MAX_FRAMES, &options.frames)) {
+      if (!ParseIntegerOption(value, 1, MAX_FRAMES, &options.frames)) {
         return Fail("--frames wants a count from 1 to " + std::to_string(MAX_FRAMES) + ", not: " + text);
       }
     } else if (option == "--scale") {

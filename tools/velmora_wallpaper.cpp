@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,27 +116,18 @@ WallpaperRun run;
 
 bool Fail(const char* what, const char* value, std::string* error) { return OptionError(PROGRAM, what, value, error); }
 
-// The whole text as a decimal integer within [low, high].
-bool ParseInteger(std::string_view text, int low, int high, int* value) {
-  int parsed = 0;
-  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (failure != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) return false;
-  *value = parsed;
-  return true;
-}
-
 bool ParseValue(int code, const char* value, WallpaperOptions* options, std::string* error) {
   const std::string_view text = value;
   switch (code) {
     case OPTION_EVERY:
-      if (!ParseInteger(text, MIN_EVERY, MAX_EVERY, &options->everyMinutes)) {
+      if (!ParseIntegerOption(text, MIN_EVERY, MAX_EVERY, &options->everyMinutes)) {
         return Fail("--every wants minutes from 1 to 1440, not", value, error);
       }
       return true;
     case OPTION_SIZE: {
       const size_t x = text.find('x');
-      if (x == std::string_view::npos || !ParseInteger(text.substr(0, x), MIN_SIDE, MAX_SIDE, &options->width) ||
-          !ParseInteger(text.substr(x + 1), MIN_SIDE, MAX_SIDE, &options->height)) {
+      if (x == std::string_view::npos || !ParseIntegerOption(text.substr(0, x), MIN_SIDE, MAX_SIDE, &options->width) ||
+          !ParseIntegerOption(text.substr(x + 1), MIN_SIDE, MAX_SIDE, &options->height)) {
         return Fail("--size wants WIDTHxHEIGHT, each 16 to 8192, not", value, error);
       }
       return options->haveSize = true;
