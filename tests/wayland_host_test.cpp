@@ -13,8 +13,6 @@
 
 namespace {
 
-const std::vector<std::string> OUTPUTS = {"HEADLESS-1", "HEADLESS-2"};
-
 class WaylandHostTest : public SwaySessionTest {
  protected:
   void SetUp() override {
@@ -37,37 +35,6 @@ class WaylandHostTest : public SwaySessionTest {
   }
 
   pid_t StartFullScreen() { return Start("Velmora.scr", {"--fullscreen"}, errPath_); }
-
-  // How many of the compositor's windows are the screen saver's.
-  static int SaverSurfaces() {
-    const std::string tree = Swaymsg({"-t", "get_tree"});
-    int count = 0;
-    for (size_t at = tree.find("\"app_id\": \"velmora\""); at != std::string::npos;
-         at = tree.find("\"app_id\": \"velmora\"", at + 1)) {
-      ++count;
-    }
-    return count;
-  }
-
-  // Each output's picture once the scene covers it (the middle, which the
-  // globe takes, is no longer the compositor's black), grabbed again a
-  // moment later so that no half-drawn frame is measured.
-  std::vector<Picture> PicturesOnceDrawn() {
-    const bool drawn = WaitFor([&] {
-      for (const std::string& output : OUTPUTS) {
-        const Picture picture = Screenshot(output);
-        if (picture.width == 0) return false;
-        const unsigned char* middle = picture.At(picture.width / 2, picture.height / 2);
-        if (middle[0] + middle[1] + middle[2] == 0) return false;
-      }
-      return true;
-    });
-    EXPECT_TRUE(drawn) << "no globe on every output; stderr: " << ReadWholeFile(errPath_).value_or("");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::vector<Picture> pictures;
-    for (const std::string& output : OUTPUTS) pictures.push_back(Screenshot(output));
-    return pictures;
-  }
 
   // Ends as asked: status 0, and no surface of it left on any output.
   void ExpectEndedWithEveryCopy(pid_t saver) {
@@ -97,7 +64,7 @@ double OceanShare(const Picture& picture) {
 TEST_F(WaylandHostTest, FullScreenCoversEveryOutputWithAWholeSceneAndEndsOnSigterm) {
   ShowTheGlobeAlone();
   const pid_t saver = StartFullScreen();
-  const std::vector<Picture> pictures = PicturesOnceDrawn();
+  const std::vector<Picture> pictures = PicturesOnceDrawn(errPath_);
   EXPECT_EQ(SaverSurfaces(), 2) << ReadWholeFile(errPath_).value_or("");
   for (size_t i = 0; i < OUTPUTS.size(); ++i) {
     ASSERT_EQ(pictures[i].width, OUTPUT_WIDTH) << OUTPUTS[i];
@@ -111,7 +78,7 @@ TEST_F(WaylandHostTest, TexturedGlobesWithTheirPanelsEndedByAKey) {
   InstallTextures();
   StoreSettingByte("ShowDayNight", 0);
   const pid_t saver = StartFullScreen();
-  const std::vector<Picture> pictures = PicturesOnceDrawn();
+  const std::vector<Picture> pictures = PicturesOnceDrawn(errPath_);
   for (size_t i = 0; i < OUTPUTS.size(); ++i) {
     KeepScreenshot(pictures[i], "wayland_fullscreen_" + OUTPUTS[i]);
     EXPECT_GT(OceanShare(pictures[i]), 0.1) << OUTPUTS[i] << ": the globe has no texture";
@@ -141,7 +108,7 @@ TEST_F(WaylandHostTest, AScaledOutputGetsTheTextAtItsScale) {
   ShowTheGlobeAlone();
   StoreSettingByte("ShowText", 1);
   const pid_t saver = StartFullScreen();
-  const std::vector<Picture> pictures = PicturesOnceDrawn();
+  const std::vector<Picture> pictures = PicturesOnceDrawn(errPath_);
   kill(saver, SIGTERM);
   ExpectEndedWithEveryCopy(saver);
 

@@ -70,6 +70,7 @@ class SwaySessionTest : public ConfigHomeTest {
   static constexpr int OUTPUT_WIDTH = 1280, OUTPUT_HEIGHT = 720;
   // The outputs' colour where no surface covers them.
   static constexpr char BACKGROUND[] = "#000000";
+  inline static const std::vector<std::string> OUTPUTS = {"HEADLESS-1", "HEADLESS-2"};
 
   static void SetUpTestSuite() {
     unsetenv("DISPLAY");
@@ -156,6 +157,38 @@ class SwaySessionTest : public ConfigHomeTest {
       picture.rgba.insert(picture.rgba.end(), {rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2], 0xFF});
     }
     return picture;
+  }
+
+  // How many of the compositor's windows are the screen saver's.
+  static int SaverSurfaces() {
+    const std::string tree = Swaymsg({"-t", "get_tree"});
+    int count = 0;
+    for (size_t at = tree.find("\"app_id\": \"velmora\""); at != std::string::npos;
+         at = tree.find("\"app_id\": \"velmora\"", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  // Each output's picture once the scene covers it (the middle, which the
+  // globe takes, is no longer the compositor's black), grabbed again a
+  // moment later so that no half-drawn frame is measured. `errPath` holds
+  // the screen saver's standard error, shown when it never draws.
+  std::vector<Picture> PicturesOnceDrawn(const std::string& errPath) {
+    const bool drawn = WaitFor([&] {
+      for (const std::string& output : OUTPUTS) {
+        const Picture picture = Screenshot(output);
+        if (picture.width == 0) return false;
+        const unsigned char* middle = picture.At(picture.width / 2, picture.height / 2);
+        if (middle[0] + middle[1] + middle[2] == 0) return false;
+      }
+      return true;
+    });
+    EXPECT_TRUE(drawn) << "no globe on every output; stderr: " << ReadWholeFile(errPath).value_or("");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<Picture> pictures;
+    for (const std::string& output : OUTPUTS) pictures.push_back(Screenshot(output));
+    return pictures;
   }
 
   // Presses and releases a key as a keyboard would. The virtual keyboard is
