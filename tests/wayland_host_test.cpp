@@ -88,6 +88,24 @@ TEST_F(WaylandHostTest, TexturedGlobesWithTheirPanelsEndedByAKey) {
   ExpectEndedWithEveryCopy(saver);
 }
 
+// Out of sight (its output showing another workspace) the saver waits for
+// the compositor's word that a frame was shown, which comes again once it is
+// back in sight: then its clock goes on.
+TEST_F(WaylandHostTest, DrawsOnOnceBackInSight) {
+  ShowTheGlobeAlone();
+  StoreSettingByte("ShowText", 1);
+  const pid_t saver = StartFullScreen();
+  PicturesOnceDrawn(errPath_);
+  ASSERT_EQ(RunProgram("/usr/bin/swaymsg", {"focus", "output", OUTPUTS[0], ",", "workspace", "9"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_EQ(RunProgram("/usr/bin/swaymsg", {"workspace", "1"}).status, 0);
+  const Picture before = Screenshot(OUTPUTS[0]);
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(OUTPUTS[0]).rgba != before.rgba; }, std::chrono::seconds(10)))
+      << "the picture stood still once back in sight";
+  kill(saver, SIGTERM);
+  ExpectEndedWithEveryCopy(saver);
+}
+
 // The test window on Wayland: a window of its own that other keys leave
 // alone and Escape closes, read through the keyboard's own keymap (wtype's
 // maps its keys where no standard keyboard has them).

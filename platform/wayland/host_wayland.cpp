@@ -82,6 +82,8 @@ struct WaylandHost {
   EGLDisplay eglDisplay = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface eglSurface = EGL_NO_SURFACE;
+  // Asked for with each frame shown, until the compositor has shown it.
+  wl_callback* frameCallback = nullptr;
 
   // The size the compositor last asked for, in its logical units (0: ours
   // to choose), and whether the surface has had its first configure.
@@ -586,10 +588,25 @@ bool TakeCopyRole(const char* outputName) {
 
 // ---------------------------------------------------------------- the loop
 
+void FrameShown(void*, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  host.frameCallback = nullptr;
+}
+
+const wl_callback_listener FRAME_LISTENER = {.done = FrameShown};
+
+// The compositor says when it has shown a frame, and says nothing while the
+// surface cannot be seen (another workspace, beneath a lock screen): the
+// next frame waits for that word, as the X11 host draws nothing into a
+// window fully covered.
+bool SurfaceShowsFrames() { return host.frameCallback == nullptr; }
+
 // A frame that drew nothing is not shown: the back buffer holds nothing
 // defined after the previous swap.
 void DrawFrame() {
   if (hostHooks.drawSceneFrame == nullptr || !hostHooks.drawSceneFrame()) return;
+  host.frameCallback = wl_surface_frame(host.surface);
+  wl_callback_add_listener(host.frameCallback, &FRAME_LISTENER, nullptr);
   eglSwapBuffers(host.eglDisplay, host.eglSurface);
 }
 
@@ -608,7 +625,7 @@ bool WaitAndReadEvents() {
   std::vector<pollfd> watched = {{wl_display_get_fd(host.display), POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
   if (host.lifeline >= 0) watched.push_back({host.lifeline, POLLIN, 0});
   for (const OutputCopy& copy : host.copies) watched.push_back({copy.lifeline, POLLIN, 0});
-  const int ready = poll(watched.data(), watched.size(), MillisecondsToNextTimer(hostHooks.timers, true));
+  const int ready = poll(watched.data(), watched.size(), MillisecondsToNextTimer(hostHooks.timers, SurfaceShowsFrames()));
   if (ready > 0 && (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
     if (wl_display_read_events(host.display) < 0) return false;
   } else {
@@ -631,7 +648,7 @@ void RunLoop() {
   LoopRunning();
   hostHooks.timers.frame = StartedTimer(FRAME_PERIOD);
   while (!host.ending) {
-    RunDueTimers(&hostHooks.timers, true, DrawFrame);
+    RunDueTimers(&hostHooks.timers, SurfaceShowsFrames(), DrawFrame);
     if (!WaitAndReadEvents()) {
       Complain("the compositor closed the connection");
       return;
