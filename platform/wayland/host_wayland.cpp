@@ -28,6 +28,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_loop.h"
+#include "platform/wayland/outputs.h"
 #include "xdg-shell-client-protocol.h"
 
 extern char** environ;
@@ -43,18 +44,8 @@ constexpr char OUTPUT_VARIABLE[] = "VELMORA_WAYLAND_OUTPUT";
 constexpr int LIFELINE_DESCRIPTOR = 3;
 // The protocol versions whose events the listeners below handle.
 constexpr uint32_t COMPOSITOR_VERSION = 4;  // wl_surface.set_buffer_scale
-constexpr uint32_t OUTPUT_VERSION = 2;      // wl_output.scale and done
 constexpr uint32_t SEAT_VERSION = 5;        // the pointer's frame and axis details
 constexpr uint32_t WM_BASE_VERSION = 1;
-
-struct Output {
-  wl_output* output = nullptr;
-  uint32_t registryName = 0;
-  int scale = 1;
-  // The current mode, in pixels.
-  int width = 0;
-  int height = 0;
-};
 
 // A copy of this program covering another output.
 struct OutputCopy {
@@ -71,9 +62,9 @@ struct WaylandHost {
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
   wl_pointer* pointer = nullptr;
-  std::vector<std::unique_ptr<Output>> outputs;
+  std::vector<std::unique_ptr<WaylandOutput>> outputs;
   // The output full screen covers; null for the test window.
-  Output* covered = nullptr;
+  WaylandOutput* covered = nullptr;
 
   wl_surface* surface = nullptr;
   xdg_surface* shellSurface = nullptr;
@@ -127,30 +118,6 @@ std::string EglErrorText() {
 }
 
 bool FullScreen() { return host.mode == HostMode::OwnFullScreen; }
-
-// ---------------------------------------------------------------- outputs
-
-void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-                    int32_t) {}
-
-void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  Output* output = static_cast<Output*>(data);
-  output->width = width;
-  output->height = height;
-}
-
-void OutputDone(void*, wl_output*) {}
-
-void OutputScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
-
-// The events of later versions than the one bound never come.
-const wl_output_listener OUTPUT_LISTENER = {.geometry = OutputGeometry,
-                                            .mode = OutputMode,
-                                            .done = OutputDone,
-                                            .scale = OutputScale,
-                                            .name = nullptr,
-                                            .description = nullptr};
 
 // ---------------------------------------------------------------- the keyboard
 
@@ -310,12 +277,9 @@ void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && host.seat == nullptr) {
     host.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, SEAT_VERSION));
     wl_seat_add_listener(host.seat, &SEAT_LISTENER, nullptr);
-  } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
-    auto output = std::make_unique<Output>();
-    output->registryName = name;
-    output->output = static_cast<wl_output*>(bind(&wl_output_interface, OUTPUT_VERSION));
-    wl_output_add_listener(output->output, &OUTPUT_LISTENER, output.get());
-    host.outputs.push_back(std::move(output));
+  } else if (IsScaledOutputGlobal(interface, version)) {
+    host.outputs.push_back(std::make_unique<WaylandOutput>());
+    BindWaylandOutput(registry, name, host.outputs.back().get());
   }
 }
 
@@ -497,7 +461,7 @@ void ReleaseContext() {
 // ---------------------------------------------------------------- copies for the other outputs
 
 // This process's environment with OUTPUT_VARIABLE naming `output`.
-std::vector<std::string> CopyEnvironment(const Output& output) {
+std::vector<std::string> CopyEnvironment(const WaylandOutput& output) {
   std::vector<std::string> entries;
   const std::string prefix = std::string(OUTPUT_VARIABLE) + "=";
   for (char** entry = environ; *entry != nullptr; ++entry) {
