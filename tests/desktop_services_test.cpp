@@ -182,8 +182,9 @@ std::string FileUri(const std::string& path) {
 }
 
 // The desktops that take a picture through their own services do so on X11
-// and Wayland alike; any other X session has its root window; any other
-// Wayland session has nothing that can be set, and is told what can.
+// and Wayland alike; any other X session has its root window; sway has its
+// socket, named in SWAYSOCK also where nothing else says it is sway; any
+// other Wayland session has nothing that can be set, and is told what can.
 TEST(SessionDesktop, FromTheSessionsEnvironment) {
   struct Case {
     SessionEnvironment session;
@@ -203,10 +204,13 @@ TEST(SessionDesktop, FromTheSessionsEnvironment) {
       {{nullptr, nullptr, nullptr}, true, Desktop::X11},
       // startx from a console: the session is the console's.
       {{nullptr, "tty", nullptr}, true, Desktop::X11},
-      {{"sway", "wayland", "wayland-1"}, false, Desktop::X11},
-      // sway or Hyprland started from a console: only WAYLAND_DISPLAY tells.
+      {{"sway", "wayland", "wayland-1"}, true, Desktop::Sway},
+      {{"sway:wlroots", nullptr, "wayland-1"}, true, Desktop::Sway},
+      // sway or Hyprland started from a console: only WAYLAND_DISPLAY tells,
+      // and sway's socket.
+      {{nullptr, "tty", "wayland-1", "/run/user/1000/sway-ipc.1000.1234.sock"}, true, Desktop::Sway},
       {{"Hyprland", "tty", "wayland-1"}, false, Desktop::X11},
-      {{"sway:wlroots", nullptr, "wayland-1"}, false, Desktop::X11},
+      {{"Hyprland", "tty", "wayland-1", ""}, false, Desktop::X11},
       {{nullptr, "Wayland", nullptr}, false, Desktop::X11},
       {{"LXQt", "wayland", "wayland-0"}, false, Desktop::X11},
   };
@@ -229,7 +233,7 @@ TEST(SessionDesktop, FromTheSessionsEnvironment) {
       EXPECT_EQ(error.rfind("cannot set the background of this Wayland session (" + named + "). Supported: GNOME", 0),
                 0u)
           << what << ": " << error;
-      for (const char* name : {"Cinnamon", "MATE", "KDE Plasma", "XFCE", "--desktop", "--out"}) {
+      for (const char* name : {"Cinnamon", "MATE", "KDE Plasma", "XFCE", "sway", "--desktop", "--out"}) {
         EXPECT_NE(error.find(name), std::string::npos) << what << ": " << error;
       }
     }

@@ -114,7 +114,7 @@ TEST_F(VelmoraWallpaperTest, MalformedOptionsExitWith2AndOneLine) {
       {{"--size", "640"}, "--size wants WIDTHxHEIGHT, each 16 to 8192, not: '640'"},
       {{"--size", "15x480"}, "--size wants WIDTHxHEIGHT, each 16 to 8192, not: '15x480'"},
       {{"--size", "640x\n480"}, "--size wants WIDTHxHEIGHT, each 16 to 8192, not: '640x\\x0a480'"},
-      {{"--desktop", "windows"}, "--desktop wants gnome, cinnamon, mate, kde, xfce or x11, not: 'windows'"},
+      {{"--desktop", "windows"}, "--desktop wants gnome, cinnamon, mate, kde, xfce, sway or x11, not: 'windows'"},
       {{"--out", ""}, "--out wants a file name"},
       {{"--desktop", "kde", "--out", "a.png"}, "--desktop and --out exclude each other: --out leaves the desktop alone"},
       {{"--once", "now"}, "unexpected argument: 'now'"},
@@ -168,7 +168,7 @@ TEST_F(VelmoraWallpaperTest, ADesktopWhoseSchemaIsMissingIsNamedAndNoPictureStay
 }
 
 // GNOME on Wayland takes the picture as on X11. Any other Wayland session
-// has no background that can be set: the program says which can, at once
+// but sway's has no background that can be set: the program says which can, at once
 // and with status 1, also as the loop, which would fail every time; --out
 // still writes the picture, and a desktop the user names is served.
 TEST_F(VelmoraWallpaperTest, AWaylandSessionWithNoDesktopToSetFailsNamingThoseThatCanBe) {
@@ -179,16 +179,17 @@ TEST_F(VelmoraWallpaperTest, AWaylandSessionWithNoDesktopToSetFailsNamingThoseTh
     std::string firstWords;  // of the last line of the error output
   };
   const std::string refusal =
-      "velmora-wallpaper: cannot set the background of this Wayland session (XDG_CURRENT_DESKTOP=sway). "
-      "Supported: GNOME (also Ubuntu, Budgie, Unity), Cinnamon, MATE, KDE Plasma and XFCE, on X11 or Wayland; ";
+      "velmora-wallpaper: cannot set the background of this Wayland session (XDG_CURRENT_DESKTOP=Hyprland). "
+      "Supported: GNOME (also Ubuntu, Budgie, Unity), Cinnamon, MATE, KDE Plasma and XFCE, on X11 or Wayland; "
+      "sway; ";
   const std::string out = configHome_ + "/earth.png";
   const Case cases[] = {
       {"ubuntu:GNOME", {"--once", "--size", "32x24"}, 0, ""},
-      {"sway", {"--once", "--size", "32x24"}, 1, refusal},
-      {"sway", {"--size", "32x24"}, 1, refusal},
-      {"sway", {"--once", "--size", "32x24", "--out", out}, 0, ""},
+      {"Hyprland", {"--once", "--size", "32x24"}, 1, refusal},
+      {"Hyprland", {"--size", "32x24"}, 1, refusal},
+      {"Hyprland", {"--once", "--size", "32x24", "--out", out}, 0, ""},
       // Not refused for the session: it goes on to look for an X display.
-      {"sway", {"--once", "--size", "32x24", "--desktop", "x11"}, 1,
+      {"Hyprland", {"--once", "--size", "32x24", "--desktop", "x11"}, 1,
        "velmora-wallpaper: no X display: DISPLAY is not set"},
   };
   for (const Case& c : cases) {
@@ -206,7 +207,7 @@ TEST_F(VelmoraWallpaperTest, AWaylandSessionWithNoDesktopToSetFailsNamingThoseTh
     const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     EXPECT_EQ(last.rfind(c.firstWords, 0), 0u) << Joined(c.args) << ": " << run.err;
     if (c.firstWords == refusal) {
-      EXPECT_NE(last.find("--desktop gnome|cinnamon|mate|kde|xfce|x11"), std::string::npos) << last;
+      EXPECT_NE(last.find("--desktop gnome|cinnamon|mate|kde|xfce|sway|x11"), std::string::npos) << last;
       EXPECT_EQ(CacheNames(), picturesBefore) << Joined(c.args);
     }
   }

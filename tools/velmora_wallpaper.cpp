@@ -66,10 +66,11 @@ constexpr char USAGE[] =
     "  --once           one picture, then end\n"
     "  --every MINUTES  renew it every MINUTES minutes, 1 to 1440 (default 10)\n"
     "  --size WxH       the picture, 16 to 8192 pixels a side (default: the primary monitor's,\n"
-    "                   the whole screen's for x11; 1920x1080 without an X display)\n"
-    "  --desktop NAME   gnome (also Ubuntu, Budgie), cinnamon, mate, kde, xfce, or x11 for the root\n"
-    "                   window of any other X session, even where a desktop window covers it\n"
-    "                   (default: from XDG_CURRENT_DESKTOP; other Wayland sessions have none)\n"
+    "                   the whole screen's for x11, the largest output's for sway; 1920x1080 without\n"
+    "                   a display)\n"
+    "  --desktop NAME   gnome (also Ubuntu, Budgie), cinnamon, mate, kde, xfce, sway (through SWAYSOCK),\n"
+    "                   or x11 for the root window of any other X session, even where a desktop window\n"
+    "                   covers it (default: from XDG_CURRENT_DESKTOP; other Wayland sessions have none)\n"
     "  --out FILE.png   write the picture to FILE.png instead, replaced whole; the desktop is left alone\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n";
@@ -134,7 +135,7 @@ bool ParseValue(int code, const char* value, WallpaperOptions* options, std::str
     }
     case OPTION_DESKTOP:
       if (!DesktopByName(text, &options->desktop)) {
-        return Fail("--desktop wants gnome, cinnamon, mate, kde, xfce or x11, not", value, error);
+        return Fail("--desktop wants gnome, cinnamon, mate, kde, xfce, sway or x11, not", value, error);
       }
       return options->haveDesktop = true;
     default:
@@ -207,8 +208,10 @@ bool Complain(const std::string& what) {
   return false;
 }
 
+// Whether the display the desktop's size comes from is named: sway's
+// compositor, the X display for the others.
 bool HaveDisplay() {
-  const char* display = getenv("DISPLAY");
+  const char* display = getenv(run.desktop == Desktop::Sway ? "WAYLAND_DISPLAY" : "DISPLAY");
   return display != nullptr && display[0] != '\0';
 }
 
@@ -378,7 +381,7 @@ int main(int argc, char** argv) {
   // A session with no background to set fails before any picture is made;
   // --out sets none.
   const SessionEnvironment session = {getenv("XDG_CURRENT_DESKTOP"), getenv("XDG_SESSION_TYPE"),
-                                      getenv("WAYLAND_DISPLAY")};
+                                      getenv("WAYLAND_DISPLAY"), getenv("SWAYSOCK")};
   if (run.options.haveDesktop) {
     run.desktop = run.options.desktop;
   } else if (!SessionDesktop(session, &run.desktop, &error) && run.options.outPath.empty()) {

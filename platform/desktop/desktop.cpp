@@ -14,7 +14,8 @@ struct DesktopName {
 // What --desktop takes.
 constexpr DesktopName USER_NAMES[] = {
     {"gnome", Desktop::Gnome}, {"cinnamon", Desktop::Cinnamon}, {"mate", Desktop::Mate},
-    {"kde", Desktop::Plasma},  {"xfce", Desktop::Xfce},         {"x11", Desktop::X11},
+    {"kde", Desktop::Plasma},  {"xfce", Desktop::Xfce},         {"sway", Desktop::Sway},
+    {"x11", Desktop::X11},
 };
 
 // What sessions put in XDG_CURRENT_DESKTOP. Ubuntu's, Budgie's and Unity's
@@ -23,7 +24,7 @@ constexpr DesktopName SESSION_NAMES[] = {
     {"GNOME", Desktop::Gnome},       {"GNOME-Classic", Desktop::Gnome}, {"GNOME-Flashback", Desktop::Gnome},
     {"ubuntu", Desktop::Gnome},      {"Budgie", Desktop::Gnome},        {"Unity", Desktop::Gnome},
     {"X-Cinnamon", Desktop::Cinnamon}, {"Cinnamon", Desktop::Cinnamon}, {"MATE", Desktop::Mate},
-    {"KDE", Desktop::Plasma},        {"XFCE", Desktop::Xfce},
+    {"KDE", Desktop::Plasma},        {"XFCE", Desktop::Xfce},           {"sway", Desktop::Sway},
 };
 
 template <size_t N>
@@ -51,6 +52,10 @@ bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::st
   }
   const bool wayland = (session.sessionType != nullptr && strcasecmp(session.sessionType, "wayland") == 0) ||
                        (session.waylandDisplay != nullptr && session.waylandDisplay[0] != '\0');
+  if (wayland && session.swaySocket != nullptr && session.swaySocket[0] != '\0') {
+    *desktop = Desktop::Sway;
+    return true;
+  }
   if (wayland) {
     const std::string named = session.currentDesktop != nullptr && session.currentDesktop[0] != '\0'
                                   ? std::string("XDG_CURRENT_DESKTOP=") + session.currentDesktop
@@ -65,9 +70,14 @@ bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::st
 std::string NoBackgroundToSet(const std::string& why) {
   return why +
          ". Supported: GNOME (also Ubuntu, Budgie, Unity), Cinnamon, MATE, KDE Plasma and XFCE, on X11 or "
-         "Wayland; the root window of any other X11 session, unless a desktop window covers it. "
-         "--desktop gnome|cinnamon|mate|kde|xfce|x11 names one (x11: the root window even so); "
+         "Wayland; sway; the root window of any other X11 session, unless a desktop window covers it. "
+         "--desktop gnome|cinnamon|mate|kde|xfce|sway|x11 names one (x11: the root window even so); "
          "--out FILE.png only writes the picture.";
+}
+
+bool DesktopPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error) {
+  if (desktop == Desktop::Sway) return WaylandPictureSize(width, height, scale, error);
+  return XPictureSize(desktop, width, height, scale, error);
 }
 
 bool SetDesktopPicture(Desktop desktop, bool userNamed, const std::string& path, const std::vector<unsigned char>& rgba,
@@ -77,6 +87,8 @@ bool SetDesktopPicture(Desktop desktop, bool userNamed, const std::string& path,
       return SetPlasmaPicture(path, error);
     case Desktop::Xfce:
       return SetXfcePicture(path, error);
+    case Desktop::Sway:
+      return SetSwayPicture(path, error);
     case Desktop::X11:
       return SetRootPicture(rgba, width, height, !userNamed, error);
     default:

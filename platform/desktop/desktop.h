@@ -1,7 +1,7 @@
 // The desktop's background: which desktop the session runs, the size of the
 // picture it shows, and making a picture file its background, each desktop
 // through its own interface (GSettings, Plasma's or Xfconf's D-Bus service,
-// or the X root window's pixmap).
+// sway's IPC socket, or the X root window's pixmap).
 #pragma once
 
 #include <string>
@@ -14,11 +14,12 @@ enum class Desktop {
   Mate,      // org.mate.background
   Plasma,    // KDE Plasma's shell over D-Bus
   Xfce,      // xfconf over D-Bus
+  Sway,      // sway's outputs, through its IPC socket
   X11,       // any other X session: the root window's pixmap, where no desktop window covers it
 };
 
-// The desktop a user names: gnome, cinnamon, mate, kde, xfce or x11, in any
-// case. False for any other name.
+// The desktop a user names: gnome, cinnamon, mate, kde, xfce, sway or x11,
+// in any case. False for any other name.
 bool DesktopByName(std::string_view name, Desktop* desktop);
 
 // What a session's environment says of it, each value as getenv gives it
@@ -27,6 +28,7 @@ struct SessionEnvironment {
   const char* currentDesktop;  // XDG_CURRENT_DESKTOP
   const char* sessionType;     // XDG_SESSION_TYPE
   const char* waylandDisplay;  // WAYLAND_DISPLAY
+  const char* swaySocket = nullptr;  // SWAYSOCK
 };
 
 // The desktop of the session. XDG_CURRENT_DESKTOP is a colon-separated list
@@ -34,16 +36,20 @@ struct SessionEnvironment {
 // decides, on X11 or Wayland alike, since those desktops take the picture
 // through their own services on both. None known: X11 on an X session, whose
 // root window may show it. On a Wayland session (XDG_SESSION_TYPE wayland,
-// or WAYLAND_DISPLAY set) there is no root window to be seen and no common
-// way to set a compositor's background: false, with *error set to one line
-// naming the desktops that can be set, and *desktop left alone.
+// or WAYLAND_DISPLAY set) sway when SWAYSOCK names its socket (sway started
+// from a console sets nothing else); otherwise there is no root window to be
+// seen and no common way to set a compositor's background: false, with
+// *error set to one line naming the desktops that can be set, and *desktop
+// left alone.
 bool SessionDesktop(const SessionEnvironment& session, Desktop* desktop, std::string* error);
 
 // The size a picture wants to fill the desktop of the X display DISPLAY
 // names: the whole root window for X11, whose pixmap covers it; the primary
 // monitor for the others, which fit a picture to each monitor. And the scale
 // that desktop draws at (Xft.dpi, else GDK_SCALE), which the picture's text
-// should follow. False, with *error set, when the display cannot be opened.
+// should follow. For sway, from the compositor WAYLAND_DISPLAY names: its
+// largest output's size in pixels and that output's scale. False, with
+// *error set, when the display cannot be opened.
 bool DesktopPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error);
 
 // The scale of a session without an X display to ask: GDK_SCALE's, else 1.

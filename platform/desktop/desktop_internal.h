@@ -15,6 +15,16 @@ bool SetPlasmaPicture(const std::string& path, std::string* error);
 // XFCE: every last-image property of the xfce4-desktop channel in xfconf.
 bool SetXfcePicture(const std::string& path, std::string* error);
 
+// sway: every output's background through its IPC socket (SWAYSOCK), as
+// `output * bg FILE fill` does.
+bool SetSwayPicture(const std::string& path, std::string* error);
+
+// The largest of the Wayland compositor's outputs, in pixels, and its scale.
+bool WaylandPictureSize(int* width, int* height, double* scale, std::string* error);
+
+// The picture's size and scale from the X display (DesktopPictureSize).
+bool XPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error);
+
 // Any X session: a pixmap of the picture as the root window's background.
 // When `onlyWhereSeen`, a root that desktop windows cover is left alone and
 // the call fails.

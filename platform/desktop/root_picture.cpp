@@ -207,7 +207,7 @@ bool DesktopWindowsCoverRoot(Display* display, std::string* owner) {
 
 }  // namespace
 
-bool DesktopPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error) {
+bool XPictureSize(Desktop desktop, int* width, int* height, double* scale, std::string* error) {
   Display* display = OpenDisplay(error);
   if (display == nullptr) return false;
   *scale = ReadDesktopScale(display);
