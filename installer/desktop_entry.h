@@ -1,10 +1,12 @@
-// "Velmora settings" in the user's desktop menu: the Debian package's desktop
-// entry for the configuration dialog, filled in for the installed screen
-// saver, with the program's icon where the icon theme finds it. Without it a
-// per-user installation leaves no way to the configuration from the desktop
-// (xscreensaver-settings describes only the savers of the system folder).
-// Windows needs none: the display settings' Settings button opens the
-// dialog.
+// The desktop entries setup writes, the Debian package's own filled in for
+// the installed programs. "Velmora settings" in the user's desktop menu: the
+// entry for the configuration dialog, with the program's icon where the icon
+// theme finds it. Without it a per-user installation leaves no way to the
+// configuration from the desktop (xscreensaver-settings describes only the
+// savers of the system folder). And, when asked for, velmora-idle started at
+// login, which runs the screen saver on desktops that run none. Windows
+// needs neither: the display settings' Settings button opens the dialog, and
+// Windows starts the screen saver itself.
 #pragma once
 
 #include <span>
@@ -14,6 +16,11 @@ inline constexpr char DESKTOP_ENTRY_NAME[] = "org.quorvane.velmora.desktop";
 // The icon's path below the user's data folder, as the entry's Icon line
 // names it.
 inline constexpr char DESKTOP_ICON_PATH[] = "icons/hicolor/32x32/apps/org.quorvane.velmora.png";
+inline constexpr char IDLE_AUTOSTART_NAME[] = "velmora-idle.desktop";
+// The minutes without input before the screen saver starts, when setup is
+// not told (the dialogs' check box).
+inline constexpr int DEFAULT_IDLE_MINUTES = 10;
+inline constexpr int MAX_IDLE_MINUTES = 1440;
 
 // Where the user's own desktop entries go: $XDG_DATA_HOME/applications,
 // else ~/.local/share/applications; without a trailing '/'.
@@ -32,3 +39,22 @@ std::string DesktopEntryExecProgram(const std::string& path);
 // and the name of what was not written in *failedName, when either cannot be
 // written; what was written before stays.
 bool WriteDesktopEntry(const std::string& saverPath, std::span<const unsigned char> iconPng, std::string* failedName);
+
+// Where the programs to start at login are named: $XDG_CONFIG_HOME/autostart,
+// else ~/.config/autostart; without a trailing '/'. Empty when no home folder
+// is known.
+std::string UserAutostartFolder();
+
+// Writes the entry that starts velmora-idle at `idlePath` at login, with the
+// screen saver after `minutes` without input, replacing the file of its name
+// (the folder made when missing). False, with the reason on stderr and the
+// entry's name in *failedName, when it cannot be written.
+bool WriteIdleAutostart(const std::string& idlePath, int minutes, std::string* failedName);
+
+// The minutes of the autostart entry setup wrote; 0 when there is none, or
+// the file of its name is not setup's (the user's copy of the package's).
+int WrittenIdleAutostartMinutes();
+
+// Whether the file at `path` is an entry setup wrote, which it may replace
+// and remove.
+bool IsSetupsDesktopEntry(const std::string& path);

@@ -12,6 +12,7 @@
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/payload.h"
+#include "installer/registration.h"
 
 namespace {
 
@@ -72,8 +73,13 @@ bool ExtractPayload(Dialog* progressDialog, InstallerState* state) {
     // The installer's own files get their mode whatever an older copy had: a
     // program left without its execute bits would never run.
     const mode_t mode = IsPayloadProgram(i) ? 0755 : 0644;
-    const std::vector<std::string> folders =
-        i == 0 ? ScreenSaverFolders(state->installFolder) : std::vector<std::string>{state->installFolder};
+    // A program that finds the screen saver beside itself goes where it went.
+    std::vector<std::string> folders = {state->installFolder};
+    if (i == 0) {
+      folders = ScreenSaverFolders(state->installFolder);
+    } else if (IsPayloadBesideScreenSaver(i)) {
+      folders = {state->screenSaverPath.substr(0, LastPathSeparator(state->screenSaverPath) + 1)};
+    }
     FileReplaceResult result = FileReplaceResult::NotCreated;
     for (const std::string& folder : folders) {
       result = ReplaceWholeFile(folder + name, {content}, mode, ReplacedFileMode::Set);

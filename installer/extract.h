@@ -1,7 +1,7 @@
 // Writing the payload out: the screen-saver program into the first folder of
-// ScreenSaverFolders (installer/install_folder.h) that takes it, every other
-// file into the install folder, with the progress dialog advancing one step a
-// file.
+// ScreenSaverFolders (installer/install_folder.h) that takes it, the programs
+// that find it beside themselves there too, every other file into the
+// install folder, with the progress dialog advancing one step a file.
 #pragma once
 
 #include <string>

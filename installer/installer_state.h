@@ -24,4 +24,7 @@ struct InstallerState {
   // Whether velmora-wallpaper renews the desktop's background from the
   // user's systemd timer once the installation is complete.
   bool useAsWallpaper = false;
+  // After how many minutes without input velmora-idle, started at login,
+  // starts the screen saver; 0 when it is not to be started.
+  int idleMinutes = 0;
 };

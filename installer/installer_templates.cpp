@@ -3,15 +3,16 @@
 namespace {
 
 constexpr ControlTemplate kMainControls[] = {
-    {MAIN_INSTALL_BUTTON, ControlKind::PushButton, {224, 147, 50, 14}, kStyleDefaultButton, "Install"},
-    {MAIN_CANCEL_BUTTON, ControlKind::PushButton, {169, 147, 50, 14}, 0, "Cancel"},
+    {MAIN_INSTALL_BUTTON, ControlKind::PushButton, {224, 159, 50, 14}, kStyleDefaultButton, "Install"},
+    {MAIN_CANCEL_BUTTON, ControlKind::PushButton, {169, 159, 50, 14}, 0, "Cancel"},
     {MAIN_FOLDER_FIELD, ControlKind::EditField, {7, 111, 231, 14},
      kStyleAutoHorizontalScroll | kStyleBorder | kStyleFileSystemText, ""},
     {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {240, 111, 34, 14}, kStyleFlat, "Browse"},
     {MAIN_WALLPAPER_CHECK, ControlKind::CheckBox, {7, 130, 267, 10}, 0, ""},
+    {MAIN_IDLE_CHECK, ControlKind::CheckBox, {7, 142, 267, 10}, 0, ""},
     {MAIN_LANGUAGE_LIST, ControlKind::DropDownList, {220, 7, 54, 77}, kStyleSorted, ""},
     {MAIN_PICTURE, ControlKind::Picture, {7, 7, 60, 55}, 0, "", kProductPictureId},
-    {MAIN_MAKER_LABEL, ControlKind::Label, {7, 151, 159, 8}, 0, ""},
+    {MAIN_MAKER_LABEL, ControlKind::Label, {7, 163, 159, 8}, 0, ""},
     {MAIN_FOLDER_LABEL, ControlKind::Label, {7, 98, 259, 8}, 0, ""},
     {MAIN_VERSION_LABEL, ControlKind::Label, {7, 82, 267, 8}, 0, ""},
     {MAIN_LANGUAGE_LABEL, ControlKind::Label, {114, 9, 102, 8}, kStyleAlignRight, "Language"},
@@ -19,7 +20,7 @@ constexpr ControlTemplate kMainControls[] = {
 
 constexpr DialogTemplate kMainDialog = {
     .id = kMainDialogId,
-    .rect = {0, 0, 281, 168},
+    .rect = {0, 0, 281, 180},
     .style = kDialogCentred | kDialogOnTaskbar,
     .caption = "Setup",
     .fontFace = "MS Shell Dlg",

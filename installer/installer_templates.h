@@ -1,6 +1,7 @@
 // The installer's two dialogs as data: the main dialog, where the user picks
-// the language, the folder and whether the desktop background follows, and the
-// progress dialog that follows.
+// the language, the folder, whether the desktop background follows and
+// whether the screen saver starts when the computer is idle, and the progress
+// dialog that follows.
 #pragma once
 
 #include <span>
@@ -22,6 +23,7 @@ inline constexpr int MAIN_LANGUAGE_LABEL = 1017;
 inline constexpr int MAIN_LANGUAGE_LIST = 1018;
 inline constexpr int MAIN_PICTURE = 1019;
 inline constexpr int MAIN_WALLPAPER_CHECK = 1020;
+inline constexpr int MAIN_IDLE_CHECK = 1021;
 
 // Progress dialog controls.
 inline constexpr int PROGRESS_CANCEL_BUTTON = kCommandCancel;

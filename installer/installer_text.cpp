@@ -93,6 +93,8 @@ constexpr InstallerTextRow INSTALLER_TEXT_ROWS[] = {
      "Система отказывает, ошибка"_cp1251},
     {INSTALLER_TEXT_CANNOT_WRITE_SETTINGS, "Can't write the settings to"_cp1251,
      "Невозможно записать настройки в"_cp1251},
+    {INSTALLER_TEXT_IDLE, "Start when the computer is idle (Wayland)"_cp1251,
+     "Запускать при бездействии компьютера (Wayland)"_cp1251},
     {INSTALLER_TEXT_REMOVED, "Removed"_cp1251,
      "Удалено:"_cp1251},
     {INSTALLER_TEXT_CANNOT_REMOVE, "Can't remove"_cp1251,

@@ -44,6 +44,7 @@ enum InstallerTextKey : int {
   INSTALLER_TEXT_NAME_REFUSED = 39,
   INSTALLER_TEXT_SYSTEM_ERROR = 40,         // followed by a space and the error's number
   INSTALLER_TEXT_CANNOT_WRITE_SETTINGS = 41,  // followed by a space and where the settings are
+  INSTALLER_TEXT_IDLE = 42,                 // the check box for starting the screen saver when idle
   // The uninstallation's account, one line for each thing, each text followed
   // by a space and what it names.
   INSTALLER_TEXT_REMOVED = 60,

@@ -1,10 +1,12 @@
 // setup_velmora: installs the screen saver for the user who runs it, through
 // its two dialogs, or with --unattended without any.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
 
+#include "installer/desktop_entry.h"
 #include "installer/extract.h"
 #include "installer/installer_templates.h"
 #include "installer/payload.h"
@@ -31,10 +33,12 @@ void PrintUsage(FILE* stream) {
   std::fputs("usage: setup_velmora                 install through the setup dialogs\n", stream);
   // Only an installer that carries the background's program offers it.
   if (PayloadCarriesFile(WALLPAPER_PROGRAM_NAME)) {
-    std::fputs("       setup_velmora --unattended --folder DIR [--language en|ru] [--wallpaper]\n"
+    std::fputs("       setup_velmora --unattended --folder DIR [--language en|ru] [--wallpaper] [--idle MINUTES]\n"
                "                                     install into DIR without dialogs; with\n"
                "                                     --wallpaper also renew the desktop background\n"
-               "                                     every 10 minutes from a systemd user timer\n",
+               "                                     every 10 minutes from a systemd user timer; with\n"
+               "                                     --idle start the screen saver after MINUTES (1 to\n"
+               "                                     1440) without input, by velmora-idle from login\n",
                stream);
   } else {
     std::fputs("       setup_velmora --unattended --folder DIR [--language en|ru]\n"
@@ -54,6 +58,7 @@ struct Options {
   std::string folder;
   bool folderGiven = false;
   bool wallpaper = false;
+  int idleMinutes = 0;
   bool uninstall = false;
   bool removePlaces = false;
   InstallerLanguage language = INSTALLER_ENGLISH;
@@ -71,6 +76,19 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->help = true;
     } else if (std::strcmp(option, "--wallpaper") == 0) {
       options->wallpaper = true;
+    } else if (std::strcmp(option, "--idle") == 0) {
+      int minutes = 0;
+      const char* end = value != nullptr ? value + std::strlen(value) : nullptr;
+      const bool whole = value != nullptr && value[0] != '\0' &&
+                         std::from_chars(value, end, minutes).ptr == end && minutes >= 1 &&
+                         minutes <= MAX_IDLE_MINUTES;
+      if (!whole) {
+        std::fprintf(stderr, "setup_velmora: --idle wants the minutes without input, 1 to 1440%s%s\n",
+                     value != nullptr ? ", not: " : "", value != nullptr ? value : "");
+        return false;
+      }
+      options->idleMinutes = minutes;
+      ++i;
     } else if (std::strcmp(option, "--uninstall") == 0) {
       options->uninstall = true;
     } else if (std::strcmp(option, "--remove-places") == 0) {
@@ -97,8 +115,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       return false;
     }
   }
-  if (options->uninstall && (options->unattended || options->folderGiven || options->wallpaper)) {
-    std::fprintf(stderr, "setup_velmora: --uninstall takes no --unattended, --folder or --wallpaper\n");
+  if (options->uninstall && (options->unattended || options->folderGiven || options->wallpaper ||
+                             options->idleMinutes > 0)) {
+    std::fprintf(stderr, "setup_velmora: --uninstall takes no --unattended, --folder, --wallpaper or --idle\n");
     return false;
   }
   if (options->removePlaces && !options->uninstall) {
@@ -109,9 +128,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     std::fprintf(stderr, "setup_velmora: --unattended and --folder go together\n");
     return false;
   }
-  // The dialogs ask for it with a check box of their own.
-  if (options->wallpaper && !options->unattended) {
-    std::fprintf(stderr, "setup_velmora: --wallpaper goes with --unattended\n");
+  // The dialogs ask for them with check boxes of their own.
+  if ((options->wallpaper || options->idleMinutes > 0) && !options->unattended) {
+    std::fprintf(stderr, "setup_velmora: %s goes with --unattended\n", options->wallpaper ? "--wallpaper" : "--idle");
     return false;
   }
   return true;
@@ -173,7 +192,9 @@ int main(int argc, char** argv) {
   if (options.uninstall) {
     return RunUninstall(options.removePlaces, options.languageGiven ? &options.language : nullptr) ? 0 : 1;
   }
-  if (options.unattended) return RunUnattendedInstall(options.folder, options.language, options.wallpaper) ? 0 : 1;
+  if (options.unattended) {
+    return RunUnattendedInstall(options.folder, options.language, options.wallpaper, options.idleMinutes) ? 0 : 1;
+  }
 
 #ifdef _WIN32
   if (!InitWin32Dialogs()) {

@@ -17,11 +17,19 @@ inline constexpr int PAYLOAD_FIRST_NAME_STRING_ID = 200;
 // folder.
 inline constexpr char WALLPAPER_PROGRAM_NAME[] = "velmora-wallpaper";
 
+// The payload's program that starts the screen saver once the user is idle,
+// beside the screen saver, which it finds there.
+inline constexpr char IDLE_PROGRAM_NAME[] = "velmora-idle";
+
 // The bytes of the payload resource with that id; empty when there is none.
 std::span<const unsigned char> FindPayloadResource(int id);
 
 // Whether payload file `index` is a program, which must be executable.
 bool IsPayloadProgram(int index);
+
+// Whether payload file `index` goes into the folder the screen saver went
+// to (file 0, ScreenSaverFolders), rather than into the install folder.
+bool IsPayloadBesideScreenSaver(int index);
 
 // Replaces *text with the string of that id. False, with *text untouched, when
 // there is none.

@@ -35,6 +35,9 @@ std::span<const unsigned char> FindPayloadResource(int id) {
 // bits, and the rest are data.
 bool IsPayloadProgram(int index) { return index == 0 && !FindPayloadResource(PAYLOAD_FIRST_RESOURCE_ID).empty(); }
 
+// Everything but the screen saver goes into the install folder.
+bool IsPayloadBesideScreenSaver(int) { return false; }
+
 // The names are file names, which the rest of the program keeps as UTF-8.
 bool LoadInstallerString(int id, std::string* text) {
   if (id < 0 || id > 0xFFFF) return false;

@@ -46,13 +46,19 @@ void PrintNews(Dialog* dialog, bool copying, size_t* seen) {
 
 }  // namespace
 
-bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language, bool useAsWallpaper) {
+bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage language, bool useAsWallpaper,
+                          int idleMinutes) {
   BuildInstallerTextTable();
   SelectInstallerTextLanguage(language);
   SetCrtLocale(language == INSTALLER_RUSSIAN ? "Russian" : "English");
   if (useAsWallpaper && !PayloadCarriesFile(WALLPAPER_PROGRAM_NAME)) {
     std::fprintf(stderr, "setup_velmora: this installer carries no %s; --wallpaper is for the Linux installer\n",
                  WALLPAPER_PROGRAM_NAME);
+    return false;
+  }
+  if (idleMinutes > 0 && !PayloadCarriesFile(IDLE_PROGRAM_NAME)) {
+    std::fprintf(stderr, "setup_velmora: this installer carries no %s; --idle is for the Linux installer\n",
+                 IDLE_PROGRAM_NAME);
     return false;
   }
   std::string folder, refusal;
@@ -65,6 +71,7 @@ bool RunUnattendedInstall(const std::string& typedFolder, InstallerLanguage lang
   run.state.openScreenSaverSettings = false;
   run.state.installFolder = folder;
   run.state.useAsWallpaper = useAsWallpaper;
+  run.state.idleMinutes = idleMinutes;
 
   MemoryDialogScript script;
   Dialog* dialog = OpenMemoryDialog(ProgressDialogTemplate(), ProgressDialogHandler(&run), &script);

@@ -87,9 +87,11 @@ bool RunUninstall(bool removePlaces, const InstallerLanguage* language) {
 
   PutBackScreenSaver(&account);
   RemoveSystemEntries(installFolder, &account);
-  const std::string screenSaver = PayloadName(0);
   for (const std::string& folder : ScreenSaverFolders(installFolder)) {
-    if (folder != installFolder) RemoveFileAndSay(folder + screenSaver, &account);
+    if (folder == installFolder) continue;
+    for (int i = 0; i < PayloadFileCount(); ++i) {
+      if (i == 0 || IsPayloadBesideScreenSaver(i)) RemoveFileAndSay(folder + PayloadName(i), &account);
+    }
   }
   if (!installFolder.empty()) {
     for (const std::string& name : SetupsFileNames()) {

@@ -77,6 +77,9 @@ void RemoveSystemEntries(const std::string&, UninstallAccount* account) {
     }
   }
   RemoveFileAndSay(UserApplicationsFolder() + "/" + DESKTOP_ENTRY_NAME, account);
+  // A copy of the package's entry the user made is the user's to keep.
+  const std::string idleStart = UserAutostartFolder() + "/" + IDLE_AUTOSTART_NAME;
+  if (IsSetupsDesktopEntry(idleStart)) RemoveFileAndSay(idleStart, account);
   RemoveFileAndSay(UserDataFolder() + "/" + DESKTOP_ICON_PATH, account);
 }
 

@@ -25,8 +25,9 @@ void PutBackScreenSaver(UninstallAccount* account);
 
 // Removes what setup registered beyond the files of the install folder:
 // Linux the background's units and the link that enables the timer (a unit
-// the user masked is kept) and the menu entry; Windows the Apps & features
-// entry and the copy of setup in `installFolder` that it runs.
+// the user masked is kept), the menu entry and the entry that starts
+// velmora-idle at login; Windows the Apps & features entry and the copy of
+// setup in `installFolder` that it runs.
 void RemoveSystemEntries(const std::string& installFolder, UninstallAccount* account);
 
 // Removes the settings: Linux the settings file (the folder too when nothing

@@ -130,6 +130,7 @@ void ApplyLanguage(Dialog* dialog, InstallerRun* run) {
   SetItemInstallerText(dialog, MAIN_VERSION_LABEL, INSTALLER_TEXT_VERSION);
   SetItemInstallerText(dialog, MAIN_LANGUAGE_LABEL, INSTALLER_TEXT_LANGUAGE);
   SetItemInstallerText(dialog, MAIN_WALLPAPER_CHECK, INSTALLER_TEXT_WALLPAPER);
+  SetItemInstallerText(dialog, MAIN_IDLE_CHECK, INSTALLER_TEXT_IDLE);
   run->welcomeText = GetInstallerText(INSTALLER_TEXT_WELCOME);
   InvalidateDialog(dialog);
 }
@@ -157,6 +158,12 @@ void InitMainDialog(Dialog* dialog, void* context) {
   run->state.useAsWallpaper = offersWallpaper && installed && WallpaperTimerEnabled();
   SetCheck(dialog, MAIN_WALLPAPER_CHECK, run->state.useAsWallpaper);
   ShowControl(dialog, MAIN_WALLPAPER_CHECK, offersWallpaper);
+  // Likewise the start when idle; run again, it keeps the minutes it was
+  // given before.
+  const bool offersIdle = PayloadCarriesFile(IDLE_PROGRAM_NAME);
+  run->state.idleMinutes = offersIdle && installed ? WrittenIdleAutostartMinutes() : 0;
+  SetCheck(dialog, MAIN_IDLE_CHECK, run->state.idleMinutes > 0);
+  ShowControl(dialog, MAIN_IDLE_CHECK, offersIdle);
 }
 
 // The two lines of the Russian welcome start higher, so that both stay
@@ -189,6 +196,9 @@ void Install(Dialog* dialog, InstallerRun* run) {
   }
   run->state.installFolder = folder;
   run->state.useAsWallpaper = useAsWallpaper;
+  const int minutesBefore = run->state.idleMinutes;
+  run->state.idleMinutes =
+      IsChecked(dialog, MAIN_IDLE_CHECK) ? (minutesBefore > 0 ? minutesBefore : DEFAULT_IDLE_MINUTES) : 0;
   ShowDialog(dialog, false);
   EndDialog(dialog, MAIN_INSTALL_BUTTON);
 }
@@ -245,6 +255,16 @@ bool SetUpWallpaper(Dialog* dialog, const InstallerState& state) {
   return false;
 }
 
+// velmora-idle goes where the screen saver went, which it finds beside it.
+bool SetUpIdleStart(Dialog* dialog, const InstallerState& state) {
+  const std::string idle =
+      state.screenSaverPath.substr(0, LastPathSeparator(state.screenSaverPath) + 1) + IDLE_PROGRAM_NAME;
+  std::string failedName;
+  if (WriteIdleAutostart(idle, state.idleMinutes, &failedName)) return true;
+  ReportFileNotCreated(dialog, failedName);
+  return false;
+}
+
 // A screen saver the system does not run is no installation to call complete.
 bool HandOver(Dialog* dialog, const InstallerState& state) {
   if (HandOverScreenSaver(state)) return true;
@@ -276,7 +296,8 @@ void EndInstallation(Dialog* dialog, InstallerRun* run) {
   const bool complete = run->state.extractionSucceeded && run->allTexturesConverted &&
                         RecordSettings(dialog, run->state) && HandOver(dialog, run->state) &&
                         AddSettingsToMenu(dialog, run->state) &&
-                        (!run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state));
+                        (!run->state.useAsWallpaper || SetUpWallpaper(dialog, run->state)) &&
+                        (run->state.idleMinutes == 0 || SetUpIdleStart(dialog, run->state));
   if (complete) {
     run->outcome = InstallerOutcome::Complete;
     ShowInstallerMessage(dialog, INSTALLER_TEXT_SETUP_COMPLETE, MessageIcon::Information);

@@ -90,7 +90,8 @@ class ExtractPayloadTest : public TemporaryHomeTest {
 // are replaced with the shipped ones (the edited list is kept elsewhere, as
 // the next test shows), and nothing but the payload is left.
 // The programs are executable, the screen saver in the user's program folder
-// and velmora-wallpaper beside the data it draws.
+// with velmora-idle, which starts it from there, and velmora-wallpaper beside
+// the data it draws.
 TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   ASSERT_TRUE(EnsureDirectory(state_.installFolder));
   ASSERT_TRUE(EnsureDirectory(ProgramFolder()));
@@ -104,7 +105,9 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   EXPECT_EQ(state_.screenSaverPath, ProgramFolder() + "Velmora.scr");
   EXPECT_EQ(ReadWholeFile(state_.screenSaverPath), PayloadBytes(0));
   EXPECT_EQ(PermissionBits(state_.screenSaverPath), 0755u);
-  EXPECT_EQ(FolderListing(ProgramFolder()), std::set<std::string>{"Velmora.scr"});
+  EXPECT_EQ(FolderListing(ProgramFolder()), (std::set<std::string>{"Velmora.scr", "velmora-idle"}));
+  EXPECT_EQ(ReadWholeFile(ProgramFolder() + "velmora-idle"), PayloadBytes(11));
+  EXPECT_EQ(PermissionBits(ProgramFolder() + "velmora-idle"), 0755u);
   std::set<std::string> installed;
   for (int i = 1; i < 11; ++i) {
     const std::string path = state_.installFolder + PayloadName(i);
@@ -114,8 +117,8 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   }
   EXPECT_EQ(FolderListing(state_.installFolder), installed);
   EXPECT_EQ(installed.count("velmora-wallpaper"), 1u);
-  // Eleven files: the bar ends full, not beyond.
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+  // Twelve files: the bar ends full, not beyond.
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
   EXPECT_TRUE(script_.messageBoxes.empty());
 }
 
@@ -191,7 +194,7 @@ TEST_F(ExtractPayloadTest, FileThatCannotBeCreatedIsReportedByName) {
   } cases[] = {
       {INSTALLER_ENGLISH, "", "Can't write file Velmora.scr", {}},
       {INSTALLER_RUSSIAN, "", "Невозможно записать файл Velmora.scr", {}},
-      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {9, 18}},
+      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {8, 16}},
   };
   for (const Case& test : cases) {
     std::filesystem::remove_all(home_ + "/.local");

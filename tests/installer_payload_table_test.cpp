@@ -13,7 +13,7 @@ namespace {
 
 const char* const PAYLOAD_NAMES[] = {
     "Velmora.scr",      "town_en",    "town_ru",       "earth.jpg",   "clouds.jpg",        "earth_small.jpg",
-    "clouds_small.jpg", "readme.txt", "readme_ru.txt", "license.txt", "velmora-wallpaper",
+    "clouds_small.jpg", "readme.txt", "readme_ru.txt", "license.txt", "velmora-wallpaper", "velmora-idle",
 };
 constexpr int PAYLOAD_COUNT = sizeof PAYLOAD_NAMES / sizeof PAYLOAD_NAMES[0];
 
@@ -26,7 +26,7 @@ std::string DataFile(const std::string& name) {
   return ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name).value_or("(missing)");
 }
 
-TEST(InstallerPayloadTest, ElevenFilesInTheTablesOrderWithTheirCountAndNames) {
+TEST(InstallerPayloadTest, TwelveFilesInTheTablesOrderWithTheirCountAndNames) {
   std::string text = "untouched";
   ASSERT_TRUE(LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text));
   EXPECT_EQ(text, std::to_string(PAYLOAD_COUNT));
@@ -78,7 +78,7 @@ void ExpectStrippedElfExecutable(std::string_view program) {
 // The programs as shipped: 64-bit ELF executables without their symbol
 // tables and debugging sections, which users have no use for.
 TEST(InstallerPayloadTest, ProgramsAreStrippedElfExecutables) {
-  for (const int index : {0, 10}) {
+  for (const int index : {0, 10, 11}) {
     SCOPED_TRACE(PAYLOAD_NAMES[index]);
     ExpectStrippedElfExecutable(PayloadText(index));
   }
@@ -102,9 +102,10 @@ TEST(InstallerPayloadTest, TextsAreTheLinuxTextsOfTheirSources) {
   const Case readMes[] = {
       {7, {"for Linux desktops", "~/.local/bin/Velmora.scr", "Using it with xscreensaver", "SIGTERM",
            "Uninstalling it", "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop",
-           "GeoNames"}},
+           "GeoNames", "velmora-idle --after 10", "autostart/velmora-idle.desktop"}},
       {8, {"Velmora — астроном", "рабочего стола Linux", "~/.local/bin/Velmora.scr", "Удаление",
-           "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop", "GeoNames"}},
+           "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop", "GeoNames",
+           "velmora-idle --after 10", "autostart/velmora-idle.desktop"}},
   };
   for (const Case& c : readMes) {
     SCOPED_TRACE(PAYLOAD_NAMES[c.index]);

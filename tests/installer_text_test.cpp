@@ -54,7 +54,7 @@ TEST_F(InstallerTextTest, EveryKeyHasBothLanguagesOrNeither) {
     EXPECT_EQ(english.empty(), russian.empty()) << key;
     keysWithText += !english.empty();
   }
-  EXPECT_EQ(keysWithText, 48);
+  EXPECT_EQ(keysWithText, 49);
 }
 
 // One text at a time: a look-up overwrites the scratch buffer entirely.

@@ -86,13 +86,25 @@ class UnattendedInstallTest : public TemporaryHomeTest {
     return RunProgram("setup_velmora", args, environment);
   }
   std::string SettingsText() const { return ReadWholeFile(home_ + "/.config/velmora/registry.reg").value_or(""); }
+
+  // Where the user's configuration lives: by default, and where
+  // XDG_CONFIG_HOME says.
+  struct ConfigHome {
+    const char* label;
+    std::vector<std::string> environment;
+    std::string folder;
+  };
+  std::vector<ConfigHome> ConfigHomes() const {
+    return {{"XDG_CONFIG_HOME unset", {}, home_ + "/.config"},
+            {"XDG_CONFIG_HOME set", {"XDG_CONFIG_HOME=" + home_ + "/my config"}, home_ + "/my config"}};
+  }
 };
 
 TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaverEntry) {
   const std::string folder = home_ + "/Velmora 3D/";
   const ProcessResult result = Install(home_ + "/Velmora 3D", "en");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("Copying of files\n  9%\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Copying of files\n  8%\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("100%\nUnpacking of pictures...\nSetup is complete\n"), std::string::npos) << result.out;
 
   struct stat program {};
@@ -140,6 +152,7 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
   EXPECT_NE(entries.find("GL: \"Velmora\"  " + home_ + "/.local/bin/Velmora.scr --root"), std::string::npos)
       << entries;
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.config/systemd")) << "no background unless asked for";
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.config/autostart")) << "no start when idle unless asked for";
 
   // "Velmora settings" in the desktop's menu, for the installed program.
   const std::string entryPath = home_ + "/.local/share/applications/org.quorvane.velmora.desktop";
@@ -155,17 +168,8 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
 // enabled where the user's configuration lives, as the settings are. A later
 // installation without it leaves the units as the user keeps them.
 TEST_F(UnattendedInstallTest, WallpaperEnablesTheTimerForTheInstalledProgram) {
-  struct Case {
-    const char* label;
-    std::vector<std::string> environment;
-    std::string configHome;
-  };
-  const Case cases[] = {
-      {"XDG_CONFIG_HOME unset", {}, home_ + "/.config"},
-      {"XDG_CONFIG_HOME set", {"XDG_CONFIG_HOME=" + home_ + "/my config"}, home_ + "/my config"},
-  };
   const std::string folder = home_ + "/.local/share/Velmora 3D/";
-  for (const Case& c : cases) {
+  for (const ConfigHome& c : ConfigHomes()) {
     SCOPED_TRACE(c.label);
     const ProcessResult result = Install("~/.local/share/Velmora 3D", "en", {"--wallpaper"}, c.environment);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -174,14 +178,14 @@ TEST_F(UnattendedInstallTest, WallpaperEnablesTheTimerForTheInstalledProgram) {
     struct stat program {};
     ASSERT_EQ(stat((folder + "velmora-wallpaper").c_str(), &program), 0);
     EXPECT_EQ(program.st_mode & 0777, 0755u);
-    const std::string units = c.configHome + "/systemd/user/";
+    const std::string units = c.folder + "/systemd/user/";
     const std::string service = ReadWholeFile(units + "velmora-wallpaper.service").value_or("");
     EXPECT_NE(service.find("\nExecStart=\"" + folder + "velmora-wallpaper\" --once\n"), std::string::npos) << service;
     EXPECT_NE(ReadWholeFile(units + "velmora-wallpaper.timer").value_or("").find("\nWantedBy=timers.target\n"),
               std::string::npos);
     EXPECT_EQ(std::filesystem::read_symlink(units + "timers.target.wants/velmora-wallpaper.timer"),
               "../velmora-wallpaper.timer");
-    EXPECT_TRUE(std::filesystem::is_regular_file(c.configHome + "/velmora/registry.reg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(c.folder + "/velmora/registry.reg"));
 
     const std::string edited = "[Service]\nExecStart=/usr/local/bin/my-own --once\n";
     { std::ofstream(units + "velmora-wallpaper.service") << edited; }
@@ -189,6 +193,36 @@ TEST_F(UnattendedInstallTest, WallpaperEnablesTheTimerForTheInstalledProgram) {
     EXPECT_EQ(ReadWholeFile(units + "velmora-wallpaper.service"), edited);
     EXPECT_TRUE(std::filesystem::is_symlink(units + "timers.target.wants/velmora-wallpaper.timer"));
   }
+}
+
+// --idle: velmora-idle beside the screen saver it starts, and the entry that
+// starts it at login where the user's configuration lives, with the minutes
+// asked for and an Exec line the desktop reads back as the program's path.
+// A later installation without it leaves the entry as it is.
+TEST_F(UnattendedInstallTest, IdleStartsVelmoraIdleAtLoginBesideTheScreenSaver) {
+  for (const ConfigHome& c : ConfigHomes()) {
+    SCOPED_TRACE(c.label);
+    const ProcessResult result = Install("~/.local/share/Velmora 3D", "en", {"--idle", "25"}, c.environment);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    struct stat program {};
+    ASSERT_EQ(stat((home_ + "/.local/bin/velmora-idle").c_str(), &program), 0);
+    EXPECT_EQ(program.st_mode & 0777, 0755u);
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/share/Velmora 3D/velmora-idle"));
+    const std::string entryPath = c.folder + "/autostart/velmora-idle.desktop";
+    const std::string entry = ReadWholeFile(entryPath).value_or("");
+    EXPECT_NE(entry.find("\nExec=" + home_ + "/.local/bin/velmora-idle --after 25\n"), std::string::npos) << entry;
+    const ProcessResult validated = RunProgram("/usr/bin/desktop-file-validate", {entryPath});
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+
+    ASSERT_EQ(Install(home_ + "/.local/share/Velmora 3D", "en", {}, c.environment).status, 0);
+    EXPECT_EQ(ReadWholeFile(entryPath).value_or(""), entry);
+  }
+  // velmora-idle finds the installed screen saver beside it: it goes on to
+  // the session, which this test has none of.
+  const ProcessResult idle = RunProgram(home_ + "/.local/bin/velmora-idle",
+                                        {}, {"WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+  EXPECT_EQ(idle.status, 1);
+  EXPECT_NE(idle.err.find("no way to tell when the user is idle"), std::string::npos) << idle.err;
 }
 
 // A folder systemd cannot start the program from is refused before anything
@@ -438,6 +472,12 @@ TEST(UnattendedOptionsTest, MalformedOptionsAreRefusedWithTheFaultAndUsage) {
       {{"--unattended", "--folder"}, "--folder wants the folder to install into"},
       {{"--bogus"}, "unknown option: --bogus"},
       {{"--wallpaper"}, "--wallpaper goes with --unattended"},  // the dialogs have a check box for it
+      {{"--idle", "10"}, "--idle goes with --unattended"},
+      {{"--unattended", "--folder", "/tmp/x", "--idle", "0"}, "--idle wants the minutes without input, 1 to 1440, not: 0"},
+      {{"--unattended", "--folder", "/tmp/x", "--idle", "1441"}, "--idle wants the minutes without input, 1 to 1440"},
+      {{"--unattended", "--folder", "/tmp/x", "--idle", "5s"}, "--idle wants the minutes without input, 1 to 1440"},
+      {{"--unattended", "--folder", "/tmp/x", "--idle"}, "--idle wants the minutes without input, 1 to 1440\n"},
+      {{"--uninstall", "--idle", "10"}, "--uninstall takes no --unattended, --folder, --wallpaper or --idle"},
   };
   for (const Case& c : cases) {
     const ProcessResult result = RunProgram("setup_velmora", c.args);

@@ -84,7 +84,7 @@ class UninstallTest : public TemporaryHomeTest {
  protected:
   ProcessResult Install(const std::string& folder, const char* language) {
     return RunProgram("setup_velmora",
-                      {"--unattended", "--folder", folder, "--language", language, "--wallpaper"});
+                      {"--unattended", "--folder", folder, "--language", language, "--wallpaper", "--idle", "10"});
   }
   ProcessResult Uninstall(const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = {"--uninstall"};
@@ -94,6 +94,7 @@ class UninstallTest : public TemporaryHomeTest {
   std::string Settings() const { return home_ + "/.config/velmora/registry.reg"; }
   std::string Units() const { return home_ + "/.config/systemd/user/"; }
   std::string DesktopEntry() const { return home_ + "/.local/share/applications/org.quorvane.velmora.desktop"; }
+  std::string IdleEntry() const { return home_ + "/.config/autostart/velmora-idle.desktop"; }
 
   // The city list of the user's own that the settings name in place of the
   // shipped English one.
@@ -131,7 +132,8 @@ TEST_F(UninstallTest, TakesBackEverySetupWroteAndKeepsTheUsersOwn) {
     std::filesystem::remove(Units() + "velmora-wallpaper.service");
     std::filesystem::create_symlink("/dev/null", Units() + "velmora-wallpaper.service");
     NameUsersPlaces(places);
-    std::vector<std::string> installed_files = {home_ + "/.local/bin/Velmora.scr", Settings(), DesktopEntry(),
+    std::vector<std::string> installed_files = {home_ + "/.local/bin/Velmora.scr", home_ + "/.local/bin/velmora-idle",
+                                                IdleEntry(), Settings(), DesktopEntry(),
                                                 Units() + "velmora-wallpaper.timer",
                                                 Units() + "timers.target.wants/velmora-wallpaper.timer"};
     for (const char* name : {"town_en", "town_ru", "readme.txt", "readme_ru.txt", "license.txt", "velmora-wallpaper",
@@ -163,6 +165,18 @@ TEST_F(UninstallTest, TakesBackEverySetupWroteAndKeepsTheUsersOwn) {
     EXPECT_TRUE(result.out.ends_with("Удаление Velmora 3D завершено\n")) << result.out;
     std::filesystem::remove(Units() + "velmora-wallpaper.service");
   }
+}
+
+// A copy of the package's entry for velmora-idle that the user put in place
+// of setup's is the user's to keep.
+TEST_F(UninstallTest, TheUsersOwnEntryForVelmoraIdleStays) {
+  ASSERT_EQ(Install(home_ + "/Velmora", "en").status, 0);
+  const std::string own = "[Desktop Entry]\nType=Application\nName=Velmora when idle\nExec=velmora-idle --after 5\n";
+  { std::ofstream(IdleEntry()) << own; }
+  const ProcessResult result = Uninstall();
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(ReadWholeFile(IdleEntry()), own);
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/bin/velmora-idle"));
 }
 
 // A city list the user changed where setup put it is the user's too.

@@ -38,6 +38,7 @@ FOLDER_FIELD = "1014"
 FOLDER_LABEL = "1015"
 LANGUAGE_LIST = "1018"
 WALLPAPER_CHECK = "1020"
+IDLE_CHECK = "1021"
 PROGRESS_TEXT = "1026"
 PROGRESS_BAR = "1025"
 MESSAGE_CAPTION = "Velmora 3D"
@@ -51,6 +52,10 @@ INSTALLED_FILES = set(TEXTURES + CITY_FILES + ["readme.txt", "readme_ru.txt", "l
 SERVICE_UNIT = "velmora-wallpaper.service"
 TIMER_UNIT = "velmora-wallpaper.timer"
 TIMER_LINK = "timers.target.wants/velmora-wallpaper.timer"
+# velmora-idle beside the screen saver, and its entry in the configuration
+# home's autostart folder.
+IDLE_PROGRAM = "velmora-idle"
+IDLE_ENTRY = "autostart/velmora-idle.desktop"
 # The settings that name installed files, and the files they name.
 PATH_SETTINGS = dict(zip(["textures00", "textures01", "textures02", "textures03", "places00", "places01"],
                          TEXTURES + CITY_FILES))
@@ -66,22 +71,26 @@ class Language:
     install: str
     folder_label: str
     wallpaper_label: str
+    idle_label: str
     progress: tuple  # copying, converting
     complete: str
     folder: str  # typed below the home
     wallpaper: bool  # whether the run ticks the background's box
+    idle: bool  # whether the run ticks the box for the start when idle
 
 
 ENGLISH = Language("en", "en_US.UTF-8", "English", b"\x00\x00\x00\x00", "Setup - Velmora 3D Screensaver", "Install",
                    "Setup will install Velmora 3D in the following folder:", "Also use as desktop background",
+                   "Start when the computer is idle (Wayland)",
                    ("Copying of files", "Unpacking of pictures..."), "Setup is complete", "My Screensavers/Velmora 3D",
-                   False)
+                   False, True)
 # The folder's Cyrillic letters must reach the settings as the file system's
 # UTF-8 bytes, not in the dialog's code page.
 RUSSIAN = Language("ru", "ru_RU.UTF-8", "Russian", b"\x01\x00\x00\x00", "Установка заставки Velmora 3D", "Установить",
                    "Заставка будет установлена в следующий каталог:", "Также сделать фоном рабочего стола",
+                   "Запускать при бездействии компьютера (Wayland)",
                    ("Копирование файлов", "Распаковка изображений..."), "Установка программы завершена",
-                   "Мои заставки/Velmora 3D", True)
+                   "Мои заставки/Velmora 3D", True, False)
 
 # Stands in for xscreensaver's settings program, which the installer starts
 # at the end: it only notes that it was started.
@@ -170,19 +179,25 @@ class Run:
         check(controls[LANGUAGE_LIST].get_name() == language.row,
               f"the language list shows {controls[LANGUAGE_LIST].get_name()!r} under {language.locale}")
         wallpaper = controls[WALLPAPER_CHECK]
+        idle = controls[IDLE_CHECK]
         shown = {"title": main.get_name(), "Install button": controls[INSTALL_BUTTON].get_name(),
-                 "folder label": controls[FOLDER_LABEL].get_name(), "background box": wallpaper.get_name()}
+                 "folder label": controls[FOLDER_LABEL].get_name(), "background box": wallpaper.get_name(),
+                 "idle box": idle.get_name()}
         expected = {"title": language.title, "Install button": language.install, "folder label": language.folder_label,
-                    "background box": language.wallpaper_label}
+                    "background box": language.wallpaper_label, "idle box": language.idle_label}
         check(shown == expected, f"under {language.locale} the main dialog shows {shown}, not {expected}")
-        check(wallpaper.get_role() == Atspi.Role.CHECK_BOX and not is_checked(wallpaper),
-              "the background box is no unticked check box")
+        for box, what in ((wallpaper, "background"), (idle, "idle")):
+            check(box.get_role() == Atspi.Role.CHECK_BOX and not is_checked(box),
+                  f"the {what} box is no unticked check box")
         default_folder = os.path.join(home.data, DEFAULT_FOLDER_NAME)
         check(text_of(controls[FOLDER_FIELD]) == default_folder,
               f"the folder field holds {text_of(controls[FOLDER_FIELD])!r}, not {default_folder!r}")
         if language.wallpaper:
             press(wallpaper)
             wait_for("the background box ticked", lambda: is_checked(wallpaper))
+        if language.idle:
+            press(idle)
+            wait_for("the idle box ticked", lambda: is_checked(idle))
         self.desktop.screenshot(main, f"installer_main_{language.code}")
 
         folder = os.path.join(home.path, language.folder)
@@ -266,6 +281,7 @@ class Run:
         wallpaper_program = os.path.join(folder, WALLPAPER_PROGRAM)
         check(os.stat(wallpaper_program).st_mode & 0o777 == 0o755, f"{wallpaper_program} is not executable")
         self.check_wallpaper_units(home, folder if language.wallpaper else None)
+        self.check_idle_entry(home, language.idle)
 
         settings = read_settings(home.settings)
         for name, file_name in PATH_SETTINGS.items():
@@ -297,6 +313,19 @@ class Run:
         link = os.path.join(home.units, TIMER_LINK)
         check(os.path.islink(link) and os.path.samefile(link, os.path.join(home.units, TIMER_UNIT)),
               f"{link} does not enable the timer")
+
+    def check_idle_entry(self, home, ticked):
+        """velmora-idle beside the screen saver, and its autostart entry with
+        the default minutes only when the box was ticked."""
+        idle_program = os.path.join(os.path.dirname(home.program), IDLE_PROGRAM)
+        check(os.stat(idle_program).st_mode & 0o777 == 0o755, f"{idle_program} is not executable")
+        entry_path = os.path.join(home.config, IDLE_ENTRY)
+        if not ticked:
+            check(not os.path.exists(entry_path), f"an entry was written although the box was unticked: {entry_path}")
+            return
+        exec_line = f"Exec={idle_program} --after 10"
+        entry = open(entry_path, encoding="utf-8").read().splitlines()
+        check(exec_line in entry, f"the autostart entry does not hold {exec_line!r}: {entry}")
 
     # ------------------------------------------------------------ cancelling
 

@@ -5,10 +5,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/codepage.h"
+#include "installer/desktop_entry.h"
 #include "installer/installer_templates.h"
 #include "installer/installer_text.h"
 #include "installer/registration.h"
@@ -111,9 +113,11 @@ TEST_F(WizardTest, LanguageFollowsTheLocaleAndTheListAndRenamesEverything) {
   EXPECT_EQ(Text(MAIN_FOLDER_LABEL), "Заставка будет установлена в следующий каталог:");
   EXPECT_EQ(Text(MAIN_LANGUAGE_LABEL), "Язык");
   EXPECT_EQ(Text(MAIN_WALLPAPER_CHECK), "Также сделать фоном рабочего стола");
+  EXPECT_EQ(Text(MAIN_IDLE_CHECK), "Запускать при бездействии компьютера (Wayland)");
   EXPECT_TRUE(MemoryDialogNeedsPaint(dialog_));
   ASSERT_TRUE(PickListRow(dialog_, MAIN_LANGUAGE_LIST, 0));
   EXPECT_EQ(Text(MAIN_WALLPAPER_CHECK), "Also use as desktop background");
+  EXPECT_EQ(Text(MAIN_IDLE_CHECK), "Start when the computer is idle (Wayland)");
 }
 
 // The background is the user's choice: off until the box is ticked, taken at
@@ -268,7 +272,7 @@ TEST_F(WizardTest, CancelAsksAndOnlyOkEndsTheProgram) {
 }
 
 // The whole sequence, timer by timer: settings, copying with the bar's
-// eleven steps, then the worker's conversion with the bar running round, then the
+// twelve steps, then the worker's conversion with the bar running round, then the
 // final message.
 TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) {
   const std::string folder = home_ + "/Velmora 3D/";
@@ -280,7 +284,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
 
   ClearMemoryDialogCalls(dialog_);
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
   EXPECT_TRUE(run_.state.extractionSucceeded);
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "the settings change only once every file is there";
   EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
@@ -410,6 +414,57 @@ TEST_F(WizardTest, InstallRefusesAFolderThatCannotBeMadeAndSaysWhy) {
   }
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/bin/Velmora.scr"));
+}
+
+// The start when idle is the user's choice too: off at first, ten minutes
+// when ticked. Run again over an installation, setup offers it ticked when
+// its own entry starts velmora-idle, and keeps that entry's minutes; the
+// user's own copy of the package's entry is no choice of setup's.
+TEST_F(WizardTest, IdleBoxOffersWhatSetupWroteAndKeepsItsMinutes) {
+  const std::string installed = home_ + "/VelmoraGUI";
+  std::filesystem::create_directories(installed);
+  for (const char* name : {"earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "town_en", "town_ru"}) {
+    std::ofstream(installed + "/" + name) << "x";
+  }
+  const std::string entry = configHome_ + "/autostart/velmora-idle.desktop";
+  struct Case {
+    const char* label;
+    bool installation;
+    const char* entry;  // "setup's" (25 minutes), "the user's" or "none"
+    int clicks;
+    bool tickedAtFirst;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"fresh, left alone", false, "none", 0, false, 0},
+      {"fresh, ticked", false, "none", 1, false, DEFAULT_IDLE_MINUTES},
+      {"installed with setup's entry", true, "setup's", 0, true, 25},
+      {"installed with setup's entry, unticked", true, "setup's", 1, true, 0},
+      {"installed with the user's entry", true, "the user's", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(configHome_ + "/velmora");
+    std::filesystem::remove_all(configHome_ + "/autostart");
+    if (c.installation) {
+      InstallerState state;
+      state.installFolder = installed + "/";
+      ASSERT_TRUE(WriteInstallerSettings(state));
+    }
+    std::string failedName;
+    if (std::string(c.entry) != "none") {
+      ASSERT_TRUE(WriteIdleAutostart("/opt/velmora-idle", 25, &failedName));
+    }
+    if (std::string(c.entry) == "the user's") std::ofstream(entry) << "[Desktop Entry]\nExec=velmora-idle --after 25\n";
+    run_.state = InstallerState{};
+    OpenMain();
+    EXPECT_EQ(IsChecked(dialog_, MAIN_IDLE_CHECK), c.tickedAtFirst);
+    for (int i = 0; i < c.clicks; ++i) ASSERT_TRUE(ClickControl(dialog_, MAIN_IDLE_CHECK));
+    ASSERT_TRUE(ClickControl(dialog_, MAIN_INSTALL_BUTTON));
+    EXPECT_EQ(run_.state.idleMinutes, c.minutes);
+    CloseMemoryDialog(dialog_);
+    dialog_ = nullptr;
+  }
 }
 
 // Setup run again offers the installation the settings name, so that it

@@ -50,6 +50,7 @@ int main() {
   const HWND main = WaitForDialogOfThread(thread, nullptr);
   if (main == nullptr) return Fail("no main dialog");
   if (IsWindowVisible(GetDlgItem(main, MAIN_WALLPAPER_CHECK))) return Fail("the desktop background is offered");
+  if (IsWindowVisible(GetDlgItem(main, MAIN_IDLE_CHECK))) return Fail("the start when idle is offered");
   PickRow(main, MAIN_LANGUAGE_LIST, 1);
   TypeKeys(GetDlgItem(main, MAIN_FOLDER_FIELD), argv[2]);
   if (!WriteWindowPicture(main, std::filesystem::path(argv[3]))) return Fail("the main dialog's picture is not written");
