@@ -31,14 +31,17 @@ SAVER = "usr/libexec/xscreensaver/velmora"
 DESCRIPTOR = "usr/share/xscreensaver/config/velmora.xml"
 DESKTOP_ENTRY = "usr/share/applications/org.quorvane.velmora.desktop"
 METAINFO = "usr/share/metainfo/org.quorvane.velmora.metainfo.xml"
+# For a user to copy into ~/.config/autostart/.
+IDLE_ENTRY = "usr/share/velmora/velmora-idle.desktop"
 EXPECTED_FILES = [
     SAVER, DESCRIPTOR, DESKTOP_ENTRY, METAINFO,
-    "usr/bin/velmora-sky", "usr/bin/velmora-snapshot", "usr/bin/velmora-wallpaper",
+    "usr/bin/velmora-sky", "usr/bin/velmora-snapshot", "usr/bin/velmora-wallpaper", "usr/bin/velmora-idle",
     "usr/share/velmora/earth.bmp", "usr/share/velmora/earth_small.bmp",
     "usr/share/velmora/clouds.bmp", "usr/share/velmora/clouds_small.bmp",
     "usr/share/velmora/town_en", "usr/share/velmora/town_ru",
     "usr/share/man/man6/velmora.6.gz", "usr/share/man/man1/velmora-sky.1.gz",
     "usr/share/man/man1/velmora-snapshot.1.gz", "usr/share/man/man1/velmora-wallpaper.1.gz",
+    "usr/share/man/man1/velmora-idle.1.gz", IDLE_ENTRY,
     "usr/share/icons/hicolor/32x32/apps/org.quorvane.velmora.png",
     "usr/share/doc/velmora/copyright", "usr/share/doc/velmora/changelog.gz",
     "usr/lib/systemd/user/velmora-wallpaper.service", "usr/lib/systemd/user/velmora-wallpaper.timer",
@@ -72,7 +75,8 @@ def check_files_and_fields(package):
     fields = run(["dpkg-deb", "-f", package]).stdout
     depends = re.search(r"^Depends: (.*)$", fields, re.M)
     check(depends is not None, "no Depends field")
-    for needed in ("libc6", "libglx0", "libopengl0", "libegl1", "libgtk-3-0", "fonts-liberation2"):
+    for needed in ("libc6", "libglx0", "libopengl0", "libegl1", "libgtk-3-0", "libwayland-client0", "libwayland-egl1",
+                   "libxkbcommon0", "fonts-liberation2"):
         check(re.search(rf"\b{needed}\b", depends.group(1)), f"Depends lacks {needed}: {depends.group(1)}")
     version = re.search(r"^Version: (.*)$", fields, re.M).group(1)
     check(os.path.basename(package).startswith(f"velmora_{version}_"), f"the file name does not carry {version}")
@@ -185,8 +189,25 @@ def check_validators(tree):
     check(result.returncode == 0 and not result.stdout.strip(), f"desktop-file-validate: {result.stdout}")
     executable = re.search(r"^Exec=(\S+)", open(desktop).read(), re.M).group(1)
     check(executable == "/" + SAVER, f"the menu entry runs {executable}")
+    idle_entry = os.path.join(tree, IDLE_ENTRY)
+    result = run(["desktop-file-validate", idle_entry])
+    check(result.returncode == 0 and not result.stdout.strip(), f"desktop-file-validate: {result.stdout}")
+    exec_line = re.search(r"^Exec=(.*)$", open(idle_entry).read(), re.M).group(1)
+    check(exec_line == "/usr/bin/velmora-idle --after 10", f"the autostart entry runs {exec_line!r}")
     result = run(["appstreamcli", "validate", "--no-net", os.path.join(tree, METAINFO)])
     check(result.returncode == 0, f"appstreamcli validate: {result.stdout}{result.stderr}")
+
+
+def check_idle_finds_the_packaged_saver(tree):
+    """velmora-idle from /usr/bin has no screen saver beside it: it names the
+    packaged one, which it starts (on a machine without the package it is not
+    there to start)."""
+    if os.path.exists("/" + SAVER):
+        return
+    environment = dict(os.environ, WAYLAND_DISPLAY="", DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+    result = run([os.path.join(tree, "usr/bin/velmora-idle")], env=environment)
+    check(result.returncode == 1 and f"nor /{SAVER}" in result.stderr,
+          f"velmora-idle does not look for the packaged screen saver: {result.stderr}")
 
 
 def check_lintian(package):
@@ -215,6 +236,7 @@ def main():
         switches = descriptor_switches(os.path.join(tree, DESCRIPTOR))
         check_switches(tree, switches, scratch)
         check_validators(tree)
+        check_idle_finds_the_packaged_saver(tree)
         check_lintian(package)
         print(f"{package}: files, descriptor ({len(switches)} switches), validators and lintian as expected")
         return 0
