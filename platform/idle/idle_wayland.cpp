@@ -117,7 +117,14 @@ IdleWait WaitForWaylandIdle(WaylandIdle* idle, int stopDescriptor, std::string* 
   return IdleWait::Lost;
 }
 
+// Disconnecting frees none of the objects made on the connection.
 void CloseWaylandIdle(WaylandIdle* idle) {
+  if (idle->notification != nullptr) ext_idle_notification_v1_destroy(idle->notification);
+  if (idle->kdeTimeout != nullptr) org_kde_kwin_idle_timeout_release(idle->kdeTimeout);
+  if (idle->notifier != nullptr) ext_idle_notifier_v1_destroy(idle->notifier);
+  if (idle->kdeIdle != nullptr) org_kde_kwin_idle_destroy(idle->kdeIdle);
+  if (idle->seat != nullptr) wl_seat_destroy(idle->seat);
+  if (idle->registry != nullptr) wl_registry_destroy(idle->registry);
   if (idle->display != nullptr) wl_display_disconnect(idle->display);
   delete idle;
 }
