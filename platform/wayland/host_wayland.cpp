@@ -16,8 +16,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +137,9 @@ void KeyboardKeymap(void*, wl_keyboard*, uint32_t format, int32_t descriptor, ui
       ForgetKeymap();
       if (host.keyContext == nullptr) host.keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
       if (host.keyContext != nullptr) {
-        host.keymap = xkb_keymap_new_from_string(host.keyContext, static_cast<const char*>(text),
+        // The text ends in a null byte as a rule; nothing beyond the map is read.
+        const char* keymapText = static_cast<const char*>(text);
+        host.keymap = xkb_keymap_new_from_buffer(host.keyContext, keymapText, strnlen(keymapText, size),
                                                  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
       }
       if (host.keymap != nullptr) host.keyState = xkb_state_new(host.keymap);
@@ -283,14 +285,13 @@ void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
   }
 }
 
-// An output that goes away takes the full screen over it along: a copy
-// covering it ends, and the first process lets the compositor place its
-// surface elsewhere.
+// A monitor unplugged is the user's doing, as input is: the process that
+// covered it ends, and every other with it.
 void RegistryGlobalRemove(void*, wl_registry*, uint32_t name) {
   for (auto output = host.outputs.begin(); output != host.outputs.end(); ++output) {
     if ((*output)->registryName != name) continue;
     if (host.covered == output->get()) {
-      if (host.lifeline >= 0) host.ending = true;
+      host.ending = true;
       host.covered = nullptr;
     }
     wl_output_destroy((*output)->output);
