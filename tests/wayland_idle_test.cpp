@@ -26,13 +26,14 @@ class WaylandIdleTest : public SwaySessionTest {
   }
 
   // Waits for the screen saver on both outputs and returns when it came;
-  // its pictures are checked as the host's test checks them.
+  // its pictures are checked as the host's test checks them, and kept.
   steady_clock::time_point SaverShown(const std::string& errPath, const char* when) {
     EXPECT_TRUE(WaitFor([] { return SaverSurfaces() == 2; })) << when << ": " << ReadWholeFile(errPath).value_or("");
     const steady_clock::time_point shown = steady_clock::now();
     const std::vector<Picture> pictures = PicturesOnceDrawn(errPath);
     for (size_t i = 0; i < OUTPUTS.size(); ++i) {
       ExpectRoundAndCentred(pictures[i], {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT}, std::string(when) + " " + OUTPUTS[i]);
+      KeepScreenshot(pictures[i], std::string("wayland_idle_") + when + "_" + OUTPUTS[i]);
     }
     return shown;
   }
