@@ -106,7 +106,7 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   EXPECT_EQ(PermissionBits(state_.screenSaverPath), 0755u);
   EXPECT_EQ(FolderListing(ProgramFolder()), std::set<std::string>{"Velmora.scr"});
   std::set<std::string> installed;
-  for (int i = 1; i < 11; ++i) {
+  for (int i = 1; i < 13; ++i) {
     const std::string path = state_.installFolder + PayloadName(i);
     EXPECT_TRUE(ReadWholeFile(path) == PayloadBytes(i)) << path;
     EXPECT_EQ(PermissionBits(path), PayloadName(i) == "velmora-wallpaper" ? 0755u : 0644u) << path;
@@ -114,8 +114,8 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   }
   EXPECT_EQ(FolderListing(state_.installFolder), installed);
   EXPECT_EQ(installed.count("velmora-wallpaper"), 1u);
-  // Eleven files: the bar ends full, not beyond.
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+  // Thirteen files: the bar ends full, not beyond.
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 100}));
   EXPECT_TRUE(script_.messageBoxes.empty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(ExtractPayloadTest, FileThatCannotBeCreatedIsReportedByName) {
   } cases[] = {
       {INSTALLER_ENGLISH, "", "Can't write file Velmora.scr", {}},
       {INSTALLER_RUSSIAN, "", "Невозможно записать файл Velmora.scr", {}},
-      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {9, 18}},
+      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {7, 15}},
   };
   for (const Case& test : cases) {
     std::filesystem::remove_all(home_ + "/.local");

@@ -268,7 +268,7 @@ TEST_F(WizardTest, CancelAsksAndOnlyOkEndsTheProgram) {
 }
 
 // The whole sequence, timer by timer: settings, copying with the bar's
-// eleven steps, then the worker's conversion with the bar running round, then the
+// thirteen steps, then the worker's conversion with the bar running round, then the
 // final message.
 TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) {
   const std::string folder = home_ + "/Velmora 3D/";
@@ -280,7 +280,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
 
   ClearMemoryDialogCalls(dialog_);
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 100}));
   EXPECT_TRUE(run_.state.extractionSucceeded);
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "the settings change only once every file is there";
   EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
@@ -443,6 +443,7 @@ TEST_F(WizardTest, MainDialogOffersWhatIsInstalled) {
     std::filesystem::remove_all(configHome_ + "/systemd");
     std::filesystem::remove_all(installed);
     std::filesystem::create_directories(installed);
+    // An installation as earlier versions made it, without the night textures.
     for (const char* name : {"earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "town_en", "town_ru"}) {
       if (c.missingFile == nullptr || std::string(name) != c.missingFile) std::ofstream(installed + "/" + name) << "x";
     }

@@ -27,7 +27,8 @@ WINESERVER = "/usr/lib/wine/wineserver"
 SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR, DRIVER = sys.argv[1:6]
 DATA_FILES = ["town_en", "town_ru"]
 # name, width, height
-TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128)]
+TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128),
+            ("night", 2048, 1024), ("night_small", 256, 128)]
 SETTINGS_KEY = r"HKCU\SOFTWARE\Quorvane\Velmora\Setting"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora 3D"
@@ -165,7 +166,8 @@ class InstallerUnderWine(unittest.TestCase):
 
         settings = self.prefix.query(SETTINGS_KEY)
         expected_paths = {"textures00": "earth.bmp", "textures01": "earth_small.bmp", "textures02": "clouds.bmp",
-                          "textures03": "clouds_small.bmp", "places00": "town_en", "places01": "town_ru"}
+                          "textures03": "clouds_small.bmp", "textures04": "night.bmp", "textures05": "night_small.bmp",
+                          "places00": "town_en", "places01": "town_ru"}
         for value, name in expected_paths.items():
             self.assertEqual(settings.get(value), ("REG_SZ", "C:\\Program Files\\Velmora 3D\\" + name), value)
         self.assertEqual(settings.get("Language"), ("REG_BINARY", "01000000"))
