@@ -58,6 +58,8 @@ struct Win32Host {
   int height = 0;
   SceneCallback startScene = nullptr;
   FrameCallback drawSceneFrame = nullptr;
+  SceneCallback endScene = nullptr;
+  bool sceneStarted = false;
   // Starts at the window's first paint.
   bool frameTimerRunning = false;
   bool drawingFrame = false;
@@ -376,6 +378,7 @@ LRESULT CALLBACK HostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       KillTimer(window, kFrameTimerId);
       if (host.displayStateNotification != nullptr) UnregisterPowerSettingNotification(host.displayStateNotification);
       host.displayStateNotification = nullptr;
+      if (host.sceneStarted && host.endScene != nullptr) host.endScene();
       DropContext(host.context);
       host.context = nullptr;
       ReleaseDC(window, host.deviceContext);
@@ -544,6 +547,7 @@ void StartSceneAtHighPriority() {
   const DWORD priority = GetPriorityClass(process);
   SetPriorityClass(process, HIGH_PRIORITY_CLASS);
   host.startScene();
+  host.sceneStarted = true;
   if (priority != 0) SetPriorityClass(process, priority);
 }
 
@@ -588,6 +592,8 @@ void CALLBACK RunThreadTick(HWND, UINT, UINT_PTR, DWORD) {
 void SetHostProgram(const HostProgram& program) { hostProgram = program; }
 
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
+
+void SetContextEndCallback(SceneCallback endScene) { host.endScene = endScene; }
 
 void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
 

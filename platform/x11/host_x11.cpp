@@ -84,6 +84,7 @@ struct X11Host {
   bool fullyObscured = false;
   SceneCallback startScene = nullptr;
   FrameCallback drawSceneFrame = nullptr;
+  SceneCallback endScene = nullptr;
   // Starts at the window's first paint (at once for a given window already on
   // screen).
   RepeatingTimer frameTimer;
@@ -599,6 +600,8 @@ void SetHostProgram(const HostProgram& program) { hostProgram = program; }
 
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
 
+void SetContextEndCallback(SceneCallback endScene) { host.endScene = endScene; }
+
 void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
 
 bool IsPreviewMode() { return host.mode == HostMode::Preview; }
@@ -653,6 +656,7 @@ int RunX11Host(int argc, char** argv) {
   if (host.startScene != nullptr) host.startScene();
   ApplyViewport();
   RunLoop();
+  if (host.endScene != nullptr) host.endScene();
   ReleaseContext();
   return 0;
 }

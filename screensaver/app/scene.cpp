@@ -116,6 +116,16 @@ void DrawTextLayer(SceneState& scene) {
   glPopMatrix();
 }
 
+// The context goes with every list and texture made in it, and a later one
+// hands out the same names for other objects: nothing of the scene may keep
+// one.
+void EndScene() {
+  SceneState& scene = sceneState;
+  FreeSceneTextures(scene.textures);
+  FreeCompiledTexts(scene.fonts);
+  FreeStarLists(scene.stars);
+}
+
 void TickStarAnimation() {
   AdvanceStarAnimation(sceneState.stars, sceneState.random, sceneState.sceneWidth, sceneState.sceneHeight);
 }
@@ -206,5 +216,6 @@ bool DrawSceneFrame() {
 HostConfig ProvideSceneConfig() {
   SetStartupCallback(StartScene);
   SetFrameCallback(DrawSceneFrame);
+  SetContextEndCallback(EndScene);
   return HostConfig{};
 }

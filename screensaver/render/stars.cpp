@@ -246,3 +246,8 @@ void DrawCachedSolidSphere(StarField& field, double radius) {
   gluDeleteQuadric(solid);
   field.coreLists[radius] = list;
 }
+
+void FreeStarLists(StarField& field) {
+  for (const auto& [radius, list] : field.coreLists) glDeleteLists(list, 1);
+  field.coreLists.clear();
+}

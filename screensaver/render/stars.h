@@ -62,3 +62,6 @@ void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angl
 // A solid sphere of 16 slices and stacks, compiled into a display list the
 // first time a radius is seen and replayed after.
 void DrawCachedSolidSphere(StarField& field, double radius);
+
+// Deletes the star field's display lists and forgets their names.
+void FreeStarLists(StarField& field);

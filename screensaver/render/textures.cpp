@@ -96,3 +96,9 @@ void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* 
   Upload(textures.glowTexture, GLOW_WIDTH, GLOW_HEIGHT,
          RowAlphaTexels(glowAlpha, GLOW_WIDTH, GLOW_HEIGHT, GLOW_COLOR[0], GLOW_COLOR[1], GLOW_COLOR[2]), false);
 }
+
+void FreeSceneTextures(TextureSet& textures) {
+  const GLuint names[4] = {textures.earthTexture, textures.cloudTexture, textures.rimTexture, textures.glowTexture};
+  glDeleteTextures(4, names);
+  textures.earthTexture = textures.cloudTexture = textures.rimTexture = textures.glowTexture = 0;
+}

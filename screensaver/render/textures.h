@@ -12,3 +12,6 @@ inline constexpr int DEFAULT_CLOUD_WIDTH = 1024, DEFAULT_CLOUD_HEIGHT = 512;
 // or unreadable Earth file leaves earthTextureLoaded false (the globe is then
 // drawn untextured); a missing cloud file gives a fully transparent layer.
 void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* cloudPath);
+
+// Deletes the four textures and forgets their names.
+void FreeSceneTextures(TextureSet& textures);
