@@ -32,9 +32,10 @@ namespace {
 
 constexpr int SKY_REPORT_EVERY_FRAMES = 4;
 
-// Made once and reused by every frame's spheres: filled, smooth normals,
-// texture coordinates on.
-GLUquadric* frameQuadric = nullptr;
+// Made once and reused for every textured sphere the scene compiles: filled,
+// smooth normals, texture coordinates on. A quadric holds no GL objects: one
+// serves every scene and context of the process.
+GLUquadric* sphereQuadric = nullptr;
 
 // A switch is one byte; any non-zero byte is on. Unreadable leaves it on.
 void ReadSwitch(const char* name, bool* value) {
@@ -124,6 +125,7 @@ void EndScene() {
   FreeSceneTextures(scene.textures);
   FreeCompiledTexts(scene.fonts);
   FreeStarLists(scene.stars);
+  FreeGlobeLists(scene.globeLists);
 }
 
 void TickStarAnimation() {
@@ -173,17 +175,16 @@ void StartScene() {
     LoadSceneTextures(scene.textures, scene.earthTexturePath, scene.cloudTexturePath);
   }
   SetUpGlobeLighting();
+  if (!sphereQuadric) {
+    sphereQuadric = gluNewQuadric();
+    gluQuadricDrawStyle(sphereQuadric, GLU_FILL);
+    gluQuadricNormals(sphereQuadric, GLU_SMOOTH);
+    gluQuadricTexture(sphereQuadric, GL_TRUE);
+  }
+  CompileGlobeLists(scene, sphereQuadric);
 
   scene.random.state = static_cast<unsigned>(now);
   BuildStarField(scene.stars, scene.random, scene.sceneWidth, scene.sceneHeight);
-
-  // A quadric holds no GL objects: one serves every scene of the process.
-  if (!frameQuadric) {
-    frameQuadric = gluNewQuadric();
-    gluQuadricDrawStyle(frameQuadric, GLU_FILL);
-    gluQuadricNormals(frameQuadric, GLU_SMOOTH);
-    gluQuadricTexture(frameQuadric, GL_TRUE);
-  }
 
   StartThreadTimer(STAR_TIMER_MILLISECONDS, TickStarAnimation);
 }
@@ -198,6 +199,7 @@ bool DrawSceneFrame() {
   if (UpdateSceneExtents(scene)) {
     SetUpView(scene);
     StretchStarField(scene.stars, previousHeight, scene.sceneHeight);
+    CompileGlobeLists(scene, sphereQuadric);
   }
 
   glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
@@ -207,8 +209,8 @@ bool DrawSceneFrame() {
   ComputeSunLightPosition(skyReport, scene.location, sunX, sunY, sunZ);
 
   DrawTextLayer(scene);
-  if (scene.showStars) DrawStarField(scene, frameQuadric);
-  DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
+  if (scene.showStars) DrawStarField(scene, sphereQuadric);
+  DrawGlobe(scene, sunX, sunY, sunZ, CurrentTime());
   glFlush();
   return true;
 }

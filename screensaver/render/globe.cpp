@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "screensaver/render/bmp_image.h"
+#include "screensaver/render/sphere_lists.h"
 #include "screensaver/render/view.h"
 
 namespace {
@@ -35,6 +36,9 @@ constexpr Tessellation TEXTURED_GLOBE = {256, 64};
 constexpr Tessellation PLAIN_GLOBE = {256, 128};
 constexpr Tessellation CLOUD_SPHERE = {128, 32};
 constexpr Tessellation RIM_SPHERE = {256, 128};
+
+// The scene units the radii above are shares of.
+double SphereUnit(const SceneState& scene) { return GLOBE_SHARE * scene.sceneMin; }
 
 bool DriftNotStarted(const CloudDrift& d) {
   return d.driftX == 0 && d.driftY == 0 && d.driftZ == 0 && d.speedX == 0 && d.speedY == 0 && d.speedZ == 0;
@@ -107,6 +111,25 @@ void SetUpGlobeLighting() {
   glMaterialfv(GL_FRONT, GL_SPECULAR, WHITE);
 }
 
+void CompileGlobeLists(SceneState& scene, GLUquadric* quadric) {
+  FreeGlobeLists(scene.globeLists);
+  GlobeLists& lists = scene.globeLists;
+  const double unit = SphereUnit(scene);
+  const Tessellation globe =
+      scene.previewMode ? PREVIEW_GLOBE : (scene.textures.earthTextureLoaded ? TEXTURED_GLOBE : PLAIN_GLOBE);
+  lists.earth = CompileSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
+  if (scene.showClouds) {
+    lists.clouds = CompileSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
+  }
+  if (!scene.previewMode) lists.rim = CompileSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+}
+
+void FreeGlobeLists(GlobeLists& lists) {
+  FreeList(lists.earth);
+  FreeList(lists.clouds);
+  FreeList(lists.rim);
+}
+
 void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
   if (DriftNotStarted(drift)) {
     std::tm local{};
@@ -123,7 +146,7 @@ void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
   drift.driftZ += drift.speedZ;
 }
 
-void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY, double sunZ, time_t now) {
+void DrawGlobe(SceneState& scene, double sunX, double sunY, double sunZ, time_t now) {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);
   if (scene.showDayNight) glEnable(GL_LIGHT0);
@@ -143,7 +166,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   glColor4f(1, 1, 1, 1);
   glTranslated(scene.sceneWidth / 2, scene.sceneHeight / 2, GLOBE_Z);
 
-  const double unit = GLOBE_SHARE * scene.sceneMin;
+  const double unit = SphereUnit(scene);
   const TextureSet& t = scene.textures;
   if (t.earthTextureLoaded) {
     glEnable(GL_TEXTURE_2D);
@@ -155,13 +178,12 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   glPushMatrix();
   glRotated(scene.location.latitude - 90, 1, 0, 0);
   glRotated(-scene.location.longitude, 0, 0, 1);
-  const Tessellation globe = scene.previewMode ? PREVIEW_GLOBE : (t.earthTextureLoaded ? TEXTURED_GLOBE : PLAIN_GLOBE);
   // The far half of the opaque Earth lies wholly behind its near half, which
   // covers the same outline: drawing it would only shade fragments that the
   // near half then replaces.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  gluSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
+  glCallList(scene.globeLists.earth);
   glDisable(GL_CULL_FACE);
   glPopMatrix();
 
@@ -178,7 +200,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     glRotated(d.driftX, 1, 0, 0);
     glRotated(d.driftZ, 0, 0, 1);
     glRotated(d.driftY, 0, 1, 0);
-    gluSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
+    glCallList(scene.globeLists.clouds);
     glPopMatrix();
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_TEXTURE_2D);
@@ -191,7 +213,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     glBindTexture(GL_TEXTURE_2D, t.rimTexture);
     KeepInFrontOfEarthsMiddle(RIM_RADIUS * unit);
     KeepRimBelowClearCap(RIM_RADIUS * unit);
-    gluSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+    glCallList(scene.globeLists.rim);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);
   }
@@ -202,5 +224,5 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
 
 GlobeOutline GlobeOutlineOf(const SceneState& scene) {
   return {scene.windowWidth / 2.0, scene.windowHeight / 2.0,
-          CLOUD_RADIUS * GLOBE_SHARE * scene.sceneMin / scene.pixelUnit};
+          CLOUD_RADIUS * SphereUnit(scene) / scene.pixelUnit};
 }

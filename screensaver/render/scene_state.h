@@ -25,6 +25,12 @@ struct TextureSet {
   bool earthTextureLoaded = false;
 };
 
+// Display lists of the globe's spheres, made for the scene's extents; 0 where
+// there is none.
+struct GlobeLists {
+  GLuint earth = 0, clouds = 0, rim = 0;
+};
+
 // Angles in degrees and speeds in degrees per drawn cloud frame; all zero until
 // the first cloud frame.
 struct CloudDrift {
@@ -132,6 +138,7 @@ struct SceneState {
   double displayScale = 1;  // the desktop's scale there: what is sized in pixels is multiplied by it
   int frameCounter = -1;
   TextureSet textures;
+  GlobeLists globeLists;
   CloudDrift cloudDrift;
   StarField stars;
   PanelFonts fonts;
