@@ -63,6 +63,8 @@ const ExpectedText EXPECTED_TEXTS[] = {
      "Показывать день и ночь"},
     {21, "You can download other Screensavers from web-site",
      "Вы можете скачать другие заставки с веб-сайта"},
+    {22, "Show city lights at night",
+     "Огни городов ночью"},
     {25, "degrees   minutes   seconds",
      "градусы  минуты секунды"},
     {27, "It is impossible to add the new location!\n\rAt first delete from the list unused cities, then try again.",

@@ -151,11 +151,18 @@ void StartScene() {
   ReadSwitch("ShowText", &scene.showPanel);
   ReadSwitch("ShowClouds", &scene.showClouds);
   ReadSwitch("ShowDayNight", &scene.showDayNight);
+  ReadSwitch("ShowCityLights", &scene.showCityLights);
   ApplyDisplaySwitchOverrides(scene);
   ReadTexturePath("textures00", scene.earthTexturePath);
   ReadTexturePath("textures01", scene.earthPreviewTexturePath);
   ReadTexturePath("textures02", scene.cloudTexturePath);
   ReadTexturePath("textures03", scene.cloudPreviewTexturePath);
+  // Looked for only when shown: an installation from before the night
+  // textures has none, and then needs no word about it.
+  if (scene.showCityLights) {
+    ReadTexturePath("textures04", scene.nightTexturePath);
+    ReadTexturePath("textures05", scene.nightPreviewTexturePath);
+  }
 
   const time_t now = CurrentTime();
   if (sceneSettingOverrides.haveLocation) {
@@ -173,6 +180,9 @@ void StartScene() {
     LoadSceneTextures(scene.textures, scene.earthPreviewTexturePath, scene.cloudPreviewTexturePath);
   } else {
     LoadSceneTextures(scene.textures, scene.earthTexturePath, scene.cloudTexturePath);
+  }
+  if (scene.showCityLights) {
+    LoadNightTexture(scene.textures, scene.previewMode ? scene.nightPreviewTexturePath : scene.nightTexturePath);
   }
   SetUpGlobeLighting();
   if (!sphereQuadric) {

@@ -54,6 +54,8 @@ constexpr UiTextRow UI_TEXT_ROWS[] = {
      "Показывать облака"_cp1251},
     {UI_TEXT_SHOW_DAY_NIGHT, "Show day and night"_cp1251,
      "Показывать день и ночь"_cp1251},
+    {UI_TEXT_SHOW_CITY_LIGHTS, "Show city lights at night"_cp1251,
+     "Огни городов ночью"_cp1251},
     {UI_TEXT_DOWNLOAD_MORE,
      "You can download other Screensavers from web-site"_cp1251,
      "Вы можете скачать другие заставки с веб-сайта"_cp1251},

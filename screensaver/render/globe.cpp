@@ -24,6 +24,12 @@ constexpr float SHININESS = 50.0f;
 constexpr float NIGHT_AMBIENT[4] = {0.12f, 0.12f, 0.12f, 1.0f};
 constexpr float EVEN_AMBIENT[4] = {0.99f, 0.99f, 0.99f, 1.0f};
 constexpr float WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float BLACK[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+// The city lights come in as the Sun sinks below the horizon and shine in
+// full from this depth on (nautical twilight's end), so that the night side
+// does not begin at a hard line.
+constexpr double TWILIGHT_DEPTH_DEGREES = 12.0;
 
 constexpr double RANDOM_RANGE = 32767.0;
 constexpr double DRIFT_SPEED_UNIT = 0.01;  // degrees per frame; speeds are 1 to 2 of these
@@ -97,6 +103,39 @@ void KeepRimBelowClearCap(double radius) {
   const double keepBelow[4] = {0, 0, -1, capZ};
   glClipPlane(GL_CLIP_PLANE1, keepBelow);
   glEnable(GL_CLIP_PLANE1);
+}
+
+// Adds the night map onto the Earth just drawn, in the same frame and from
+// the same list, so that its fragments land exactly on the Earth's. Light 1
+// shines from the antisolar direction, alone, so a vertex's light is the
+// sine of the Sun's depth below its horizon, scaled to reach full at
+// TWILIGHT_DEPTH_DEGREES: none on the day side, graded through twilight.
+// Clip plane 2, set by the caller in the unrotated frame, keeps the pass to
+// the night hemisphere, where alone it can add anything.
+void AddCityLights(const SceneState& scene) {
+  const float fullFromDepth = static_cast<float>(1.0 / std::sin(TWILIGHT_DEPTH_DEGREES * M_PI / 180.0));
+  const float twilightRamp[4] = {fullFromDepth, fullFromDepth, fullFromDepth, 1.0f};
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, twilightRamp);
+  glLightfv(GL_LIGHT1, GL_SPECULAR, BLACK);
+  glDisable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, BLACK);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, scene.textures.nightTexture);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_CLIP_PLANE2);
+  glCallList(scene.globeLists.earth);
+  glDisable(GL_CLIP_PLANE2);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+  glDisable(GL_LIGHT1);
+  glEnable(GL_LIGHT0);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, NIGHT_AMBIENT);
 }
 
 }  // namespace
@@ -174,6 +213,18 @@ void DrawGlobe(SceneState& scene, double sunX, double sunY, double sunZ, time_t 
   } else {
     glDisable(GL_TEXTURE_2D);
   }
+  // The lights need the day and night shading: without it there is no night.
+  const bool cityLights = scene.showCityLights && scene.showDayNight && t.nightTextureLoaded;
+  if (cityLights) {
+    // In the unrotated frame, like the Sun's position: the antisolar
+    // direction, and the plane through the Earth's centre facing it.
+    const double length = std::sqrt(sunX * sunX + sunY * sunY + sunZ * sunZ);
+    const float antisolar[4] = {static_cast<float>(-sunX / length), static_cast<float>(-sunY / length),
+                                static_cast<float>(-sunZ / length), 0.0f};
+    glLightfv(GL_LIGHT1, GL_POSITION, antisolar);
+    const double nightHalf[4] = {antisolar[0], antisolar[1], antisolar[2], 0};
+    glClipPlane(GL_CLIP_PLANE2, nightHalf);
+  }
   // North up and the observer's meridian toward the viewer.
   glPushMatrix();
   glRotated(scene.location.latitude - 90, 1, 0, 0);
@@ -184,6 +235,7 @@ void DrawGlobe(SceneState& scene, double sunX, double sunY, double sunZ, time_t 
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glCallList(scene.globeLists.earth);
+  if (cityLights) AddCityLights(scene);
   glDisable(GL_CULL_FACE);
   glPopMatrix();
 

@@ -21,7 +21,8 @@ void FreeGlobeLists(GlobeLists& lists);
 
 // Draws the globe pass: the Earth turned so that the observer faces the
 // viewer with north up, lit from the Sun's position (x, y, z) as given by
-// ComputeSunLightPosition; the clouds; the rim (not in preview). Multisampling
+// ComputeSunLightPosition, with the city lights added on its night side when
+// they are shown and loaded; the clouds; the rim (not in preview). Multisampling
 // is on for this pass only. `now` seeds the cloud drift on its first frame.
 void DrawGlobe(SceneState& scene, double sunX, double sunY, double sunZ, time_t now);
 

@@ -23,6 +23,10 @@ struct TextureSet {
   int earthWidth = 0, earthHeight = 0;
   int cloudWidth = 0, cloudHeight = 0;
   bool earthTextureLoaded = false;
+  // The city lights by night: made only when they are shown, and only from a
+  // file that could be read.
+  GLuint nightTexture = 0;
+  bool nightTextureLoaded = false;
 };
 
 // Display lists of the globe's spheres, made for the scene's extents; 0 where
@@ -123,6 +127,9 @@ struct SceneRandom {
 struct SceneState {
   bool previewMode = false;
   bool showStars = true, showPanel = true, showClouds = true, showDayNight = true;
+  // Off unless asked for: installations from before the night textures, and
+  // users who never asked, keep the picture they had.
+  bool showCityLights = false;
   // The maker's caption fades in and out over the first seconds on screen; a
   // still picture (a desktop background) leaves it out.
   bool showCaption = true;
@@ -130,6 +137,8 @@ struct SceneState {
   char earthPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/earth_small.bmp";
   char cloudTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds.bmp";
   char cloudPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds_small.bmp";
+  char nightTexturePath[SCENE_PATH_SIZE] = "./pictures/night.bmp";
+  char nightPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/night_small.bmp";
   ObserverLocation location;
   bool locationDefaulted = false;
   double sceneWidth = SCENE_WIDTH, sceneHeight = 0, sceneMax = 0, sceneMin = 0;
