@@ -116,7 +116,7 @@ clean:
 # phony it would otherwise redo the conversion every time.
 .PHONY: textures fuzz
 RUN_PICTURES_DIR := $(RUN_DIR)/pictures
-TEXTURE_NAMES := earth clouds earth_small clouds_small
+TEXTURE_NAMES := earth clouds night earth_small clouds_small night_small
 TEXTURE_BMPS := $(TEXTURE_NAMES:%=$(RUN_PICTURES_DIR)/%.bmp)
 
 textures: build $(TEXTURE_BMPS)

@@ -127,7 +127,12 @@ void AddCityLights(const SceneState& scene) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glEnable(GL_CLIP_PLANE2);
+  // Inside the disc every pixel lies whole under one triangle or another, so
+  // one colour for all its samples changes nothing there and costs a tenth
+  // of the frame less; only a city right on the limb keeps a rough edge.
+  SetMultisampling(false);
   glCallList(scene.globeLists.earth);
+  SetMultisampling(true);
   glDisable(GL_CLIP_PLANE2);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
