@@ -10,7 +10,9 @@ constexpr ControlTemplate kMainControls[] = {
     {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {240, 111, 34, 14}, kStyleFlat, "Browse"},
     {MAIN_WALLPAPER_CHECK, ControlKind::CheckBox, {7, 130, 267, 10}, 0, ""},
     {MAIN_LANGUAGE_LIST, ControlKind::DropDownList, {220, 7, 54, 77}, kStyleSorted, ""},
-    {MAIN_PICTURE, ControlKind::Picture, {7, 7, 60, 55}, 0, "", kProductPictureId},
+    // Room for the 90x90 picture pixel for pixel wherever a dialog unit is
+    // at least 1.5 pixels wide and tall (8-point dialog fonts at 96 DPI).
+    {MAIN_PICTURE, ControlKind::Picture, {7, 7, 60, 60}, 0, "", kProductPictureId},
     {MAIN_MAKER_LABEL, ControlKind::Label, {7, 151, 159, 8}, 0, ""},
     {MAIN_FOLDER_LABEL, ControlKind::Label, {7, 98, 259, 8}, 0, ""},
     {MAIN_VERSION_LABEL, ControlKind::Label, {7, 82, 267, 8}, 0, ""},
@@ -30,7 +32,8 @@ constexpr DialogTemplate kMainDialog = {
 constexpr ControlTemplate kProgressControls[] = {
     {PROGRESS_CANCEL_BUTTON, ControlKind::PushButton, {171, 7, 50, 14}, 0, "Cancel"},
     {PROGRESS_TEXT, ControlKind::Label, {47, 15, 117, 8}, 0, ""},
-    {kUnnamedControl, ControlKind::Picture, {7, 7, 20, 20}, 0, "", kInstallerIconId},
+    // Room for the 32x32 icon, as in the screen saver's About dialog.
+    {kUnnamedControl, ControlKind::Picture, {7, 7, 22, 22}, 0, "", kInstallerIconId},
     {PROGRESS_BAR, ControlKind::ProgressBar, {7, 38, 214, 11}, kStyleBorder, ""},
 };
 

@@ -96,7 +96,6 @@ set_tests_properties(velmora_sky_matches_linux PROPERTIES TIMEOUT 600)
 # setup_velmora.exe run unattended in fresh Wine prefixes: the files, the
 # textures, the settings and the current screen saver it leaves.
 # win32_installer_driver plays the user of its dialogs.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_executable(win32_installer_driver win32_installer_driver.cpp)
 target_link_libraries(win32_installer_driver PRIVATE velmora_base shell32 user32)
 add_test(NAME windows_installer_check

@@ -5,6 +5,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,8 +130,9 @@ ControlClass ClassOf(const ControlTemplate& control) {
     case ControlKind::DropDownList:
       return {kComboBoxAtom, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | border | WS_TABSTOP};
     case ControlKind::ProgressBar: return {0, "msctls_progress32", border};
-    // The icon is drawn at the control's size rather than resizing it.
-    case ControlKind::Picture: return {kStaticAtom, nullptr, SS_ICON | SS_REALSIZECONTROL};
+    // The icon is drawn at its own size in the control's middle, which
+    // keeps its size.
+    case ControlKind::Picture: return {kStaticAtom, nullptr, SS_ICON | SS_CENTERIMAGE};
   }
   return {};
 }
@@ -311,16 +314,26 @@ void OnCommand(WindowsDialog* windows, int controlId, int notification) {
 
 // ---------------------------------------------------------------- building
 
-// A PNG image is a valid icon resource since Windows Vista; it is made at
-// the control's size in pixels.
+// The pictures are icon resources (cmake/dib_icon.py): a BITMAPINFOHEADER
+// of twice the picture's height, then its colours and mask. The icon is made
+// at the picture's own size, pixel for pixel, or at the largest whole multiple
+// of it that the control holds (a scaled desktop's larger control); a control
+// too small for it gets it shrunk to fit, its shape kept.
 HICON PictureIcon(int resourceId, HWND control) {
   const std::span<const unsigned char> bytes =
       g_pictureBytes != nullptr ? g_pictureBytes(resourceId) : std::span<const unsigned char>();
-  if (bytes.empty()) return nullptr;
-  RECT size;
-  GetClientRect(control, &size);
+  BITMAPINFOHEADER header;
+  if (bytes.size() < sizeof header) return nullptr;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  const LONG width = header.biWidth, height = header.biHeight / 2;
+  if (header.biSize < sizeof header || width <= 0 || height <= 0) return nullptr;
+  RECT room;
+  GetClientRect(control, &room);
+  const double fit = std::min(static_cast<double>(room.right) / width, static_cast<double>(room.bottom) / height);
+  const double scale = fit >= 1 ? std::floor(fit) : fit;
   return CreateIconFromResourceEx(const_cast<PBYTE>(bytes.data()), static_cast<DWORD>(bytes.size()), TRUE,
-                                  0x00030000, size.right, size.bottom, LR_DEFAULTCOLOR);
+                                  0x00030000, std::max(1, static_cast<int>(width * scale)),
+                                  std::max(1, static_cast<int>(height * scale)), LR_DEFAULTCOLOR);
 }
 
 // A dialog unit as the dialog manager measures it from the template's font:

@@ -49,7 +49,9 @@ constexpr DialogTemplate kConfigDialog = {
 
 constexpr ControlTemplate kAboutControls[] = {
     {kCommandOk, ControlKind::PushButton, {84, 94, 41, 14}, kStyleDefaultButton, "OK"},
-    {kUnnamedControl, ControlKind::Picture, {7, 7, 21, 20}, 0, "", kProgramIconId},
+    // Room for the 32x32 icon pixel for pixel wherever a dialog unit is at
+    // least 1.5 pixels wide and tall (8-point dialog fonts at 96 DPI).
+    {kUnnamedControl, ControlKind::Picture, {7, 7, 22, 22}, 0, "", kProgramIconId},
     {kUnnamedControl, ControlKind::Label, {45, 8, 92, 8}, 0, "Velmora 1.0"},
     {1025, ControlKind::Label, {45, 20, 151, 8}, 0, ""},
     {kUnnamedControl, ControlKind::Label, {45, 32, 101, 8}, 0, "Freeware"},
