@@ -5,9 +5,10 @@ namespace {
 constexpr ControlTemplate kMainControls[] = {
     {MAIN_INSTALL_BUTTON, ControlKind::PushButton, {224, 147, 50, 14}, kStyleDefaultButton, "Install"},
     {MAIN_CANCEL_BUTTON, ControlKind::PushButton, {169, 147, 50, 14}, 0, "Cancel"},
-    {MAIN_FOLDER_FIELD, ControlKind::EditField, {7, 111, 231, 14},
+    // The button is wide enough for "Сменить" with room at its sides.
+    {MAIN_FOLDER_FIELD, ControlKind::EditField, {7, 111, 226, 14},
      kStyleAutoHorizontalScroll | kStyleBorder | kStyleFileSystemText, ""},
-    {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {240, 111, 34, 14}, kStyleFlat, "Browse"},
+    {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {235, 111, 39, 14}, kStyleFlat, "Browse"},
     {MAIN_WALLPAPER_CHECK, ControlKind::CheckBox, {7, 130, 267, 10}, 0, ""},
     {MAIN_LANGUAGE_LIST, ControlKind::DropDownList, {220, 7, 54, 77}, kStyleSorted, ""},
     // Room for the 90x90 picture pixel for pixel wherever a dialog unit is

@@ -62,6 +62,9 @@ foreach(zone Europe/Moscow America/New_York Australia/Sydney)
   set_tests_properties(app_sky_test_${city} PROPERTIES ENVIRONMENT TZ=${zone} TIMEOUT 600)
 endforeach()
 
+# The texts of the installer's dialogs as well as the screen saver's.
+target_link_libraries(win32_dialog_texts_test PRIVATE velmora_installer_wizard)
+
 # The GDI text rasteriser on its own; the Win32 host through a stand-in scene
 # (win32_host_probe) that the test starts as the system starts a screen saver,
 # and Velmora.scr's own help.
