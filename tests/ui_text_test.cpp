@@ -66,7 +66,7 @@ const ExpectedText EXPECTED_TEXTS[] = {
     {22, "Show city lights at night",
      "Огни городов ночью"},
     {25, "degrees   minutes   seconds",
-     "градусы  минуты секунды"},
+     "градусы  минуты  секунды"},
     {27, "It is impossible to add the new location!\n\rAt first delete from the list unused cities, then try again.",
      "Нельзя добавить новое местоположение!\n\rСначала удалите из списка неиспользуемые города,\n\rпотом попробуйте снова."},
     {28, "Addition to the list",

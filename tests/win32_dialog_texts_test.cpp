@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -160,6 +161,37 @@ std::vector<std::string> OverlappingControls(HWND dialog) {
   return faults;
 }
 
+// The configuration dialog's heading over the angle fields names the
+// column of each in one line ("degrees   minutes   seconds"): each word
+// starts over its own field (an average character before it at most), at
+// least two spaces after the word before it.
+void ExpectHeadingOverTheFields(HWND dialog) {
+  const HWND heading = GetDlgItem(dialog, 1015);
+  const std::wstring text = WindowText(heading);
+  RECT origin{};
+  GetWindowRect(heading, &origin);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&origin), 1);
+  const MeasuredText space = Measure(heading, L" ");
+  const int pen = origin.left + StaticPen(heading, Measure(heading, text).advance);
+  int previousEnd = -1;
+  size_t start = 0;
+  for (const int field : {1003, 1004, 1005}) {
+    start = text.find_first_not_of(L' ', start);
+    ASSERT_NE(start, std::wstring::npos) << "a word for field " << field;
+    const size_t end = std::min(text.find(L' ', start), text.size());
+    const std::wstring word = text.substr(start, end - start);
+    const int left = pen + Measure(heading, text.substr(0, start)).advance;
+    const RECT column = RectInDialog(dialog, GetDlgItem(dialog, field));
+    EXPECT_GE(left, column.left - space.averageCharWidth) << Utf8FromSystemText(word);
+    EXPECT_LT(left, column.right) << Utf8FromSystemText(word);
+    if (previousEnd >= 0) {
+      EXPECT_GE(left - previousEnd, 2 * space.advance) << Utf8FromSystemText(word);
+    }
+    previousEnd = pen + Measure(heading, text.substr(0, end)).advance;
+    start = end;
+  }
+}
+
 void ExpectTextsFit(HWND dialog, const std::string& picture) {
   SCOPED_TRACE(picture);
   for (const std::string& fault : TextsWithoutRoom(dialog)) ADD_FAILURE() << fault;
@@ -246,6 +278,7 @@ TEST_F(Win32DialogTexts, EveryTextHasRoomInItsControlInEnglishAndRussian) {
     ASSERT_TRUE(WriteSettingInt32(SETTINGS_SUBKEY, UI_LANGUAGE_SETTING, language.storedLanguage));
     RunDriven(ConfigDialogTemplate(), ConfigDialogHandler(), [&](HWND dialog, DWORD dialogThread) {
       ExpectTextsFit(dialog, "config" + suffix);
+      ExpectHeadingOverTheFields(dialog);
       PostMessageW(GetDlgItem(dialog, ABOUT_BUTTON), BM_CLICK, 0, 0);
       const HWND about = WaitForDialogOfThread(dialogThread, dialog);
       if (about != nullptr) {
