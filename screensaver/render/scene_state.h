@@ -46,6 +46,13 @@ inline constexpr int STAR_COUNT = 100;
 inline constexpr int FLARE_COUNT = 1;
 inline constexpr int PREVIEW_STAR_COUNT = 20;
 
+// A star's core compiled into a display list in its place, and the place and
+// size it was compiled for.
+struct CoreList {
+  GLuint list = 0;
+  double x = 0, y = 0, angle = 0, radius = 0;
+};
+
 struct StarField {
   double starX[STAR_COUNT + FLARE_COUNT] = {};  // scene units; the flares after the stars
   double starY[STAR_COUNT + FLARE_COUNT] = {};
@@ -57,8 +64,8 @@ struct StarField {
   double flareTime = -0.2;                 // the animation clock
   double flareSize = 0, flareAlpha = 0;
   bool flarePlaced = true;                 // moved since its last showing
-  // Display lists of star cores, by radius.
-  std::map<double, GLuint> coreLists;
+  CoreList coreLists[STAR_COUNT];
+  GLuint flareSphereLists[3] = {};  // of radius 1: 4, 16 and 32 slices and stacks
 };
 
 struct TextFont;
