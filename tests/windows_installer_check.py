@@ -210,9 +210,9 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
         said = result.stdout.decode("utf-8", "replace")
         self.assertIn("Установка программы завершена", said)
-        # One step a file: the ten files of the payload.
+        # One step a file: the twelve files of the payload.
         steps = [line.strip() for line in said.splitlines() if line.strip().endswith("%")]
-        self.assertEqual(steps, ["%d%%" % percent for percent in range(10, 101, 10)])
+        self.assertEqual(steps, ["%d%%" % (100 * done // 12) for done in range(1, 13)])
 
         folder = self.prefix.unix_path(r"C:\Program Files\Velmora 3D")
         for name in DATA_FILES:
