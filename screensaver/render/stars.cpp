@@ -131,7 +131,8 @@ struct FlareSphere {
   bool textured;
 };
 constexpr int FLARE_SPHERE_TESSELLATIONS[3] = {4, 16, 32};
-constexpr FlareSphere FLARE_SPHERES[] = {{0, 0.05, false}, {1, 0.2, true}, {2, 0.65, true}, {2, 0.75, true}, {2, 1.0, true}};
+constexpr FlareSphere FLARE_SPHERES[] = {
+    {0, 0.05, false}, {1, 0.2, true}, {2, 0.65, true}, {2, 0.75, true}, {2, 1.0, true}};
 
 GLuint FlareSphereList(StarField& field, int index, GLUquadric* quadric) {
   GLuint& list = field.flareSphereLists[index];
