@@ -143,23 +143,28 @@ GLuint FlareSphereList(StarField& field, int index, GLUquadric* quadric) {
 }
 
 // The flare at (x, y): an upright and a 45-degree cross, and its glow, lit
-// by the bluish ambient light alone.
+// by the bluish ambient light alone. One flare, whose long rays show every
+// step of their ends: they are placed by the GL in the flare's own frame.
 void DrawFlare(StarField& field, GLUquadric* quadric, double x, double y, double size, double alpha) {
   const RayColors colors = MakeRayColors(alpha, STAR_AMBIENT);
   const double length = 2 * size;
   const double q = length / 3;
-  RayBatch rays;
-  AddCross(rays, colors, x, y, FLARE_Z, 0, 0.4 * length, 0.5 * length);
-  AddCross(rays, colors, x, y, FLARE_Z, 45, q / 2, q / 2);
+  RayBatch upright, diagonal;
+  AddCross(upright, colors, 0, 0, 0, 0, 0.4 * length, 0.5 * length);
+  AddCross(diagonal, colors, 0, 0, 0, 0, q / 2, q / 2);
   glDisable(GL_LIGHTING);
-  DrawRays(rays);
+  glPushMatrix();
+  glTranslated(x, y, FLARE_Z);
+  DrawRays(upright);
+  glPushMatrix();
+  glRotated(45, 0, 0, 1);
+  DrawRays(diagonal);
+  glPopMatrix();
 
   glEnable(GL_LIGHTING);
   glDisable(GL_LIGHT0);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, STAR_AMBIENT);
   glColor4f(1, 1, 1, static_cast<float>(alpha));
-  glPushMatrix();
-  glTranslated(x, y, FLARE_Z);
   glTranslated(0, 0, CORE_LIFT);
   // The glow texture is brightest toward the pole facing the viewer and clear
   // on the outline: the nested spheres add up to a soft disc.
