@@ -6,7 +6,7 @@ BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 RUN_DIR := $(BUILD_DIR)/run
 
-.PHONY: all bootstrap build run-home run picture test test-sanitize test-thread test-package test-windows windows deb bench clean
+.PHONY: all bootstrap build run-home run picture test test-sanitize test-thread test-package test-windows windows deb bench bench-bootstrap clean
 
 all: build
 
@@ -101,11 +101,16 @@ deb: bootstrap
 test-package: bootstrap
 	/usr/bin/python3 tests/package_check.py "$$(scripts/make_deb | tail -n 1)"
 
-bench: textures
+# What the benchmarks need besides the build: apitrace for the GL calls of a frame.
+bench-bootstrap:
+	scripts/bootstrap --bench
+
+bench: bench-bootstrap textures
 	$(BUILD_DIR)/bin/sky_report_bench
 	$(BUILD_DIR)/bin/registry_read_bench
 	xvfb-run -a $(BUILD_DIR)/bin/dialog_fill_bench
 	cd $(RUN_DIR) && ../bin/frame_bench
+	bench/gl_calls.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz build-deb $(WINDOWS_DIR) $(WINDOWS_DEPS_DIR)
@@ -116,7 +121,7 @@ clean:
 # phony it would otherwise redo the conversion every time.
 .PHONY: textures fuzz
 RUN_PICTURES_DIR := $(RUN_DIR)/pictures
-TEXTURE_NAMES := earth clouds earth_small clouds_small
+TEXTURE_NAMES := earth clouds night earth_small clouds_small night_small
 TEXTURE_BMPS := $(TEXTURE_NAMES:%=$(RUN_PICTURES_DIR)/%.bmp)
 
 textures: build $(TEXTURE_BMPS)

@@ -14,11 +14,13 @@
 
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "screensaver/app/display_switches.h"
 #include "screensaver/app/scene.h"
 
 namespace {
 
-constexpr time_t MOMENT = 1797328800;  // 2026-12-15T10:00:00Z
+constexpr time_t MOMENT = 1797328800;             // 2026-12-15T10:00:00Z
+constexpr time_t NIGHT_OVER_EUROPE = 1797631200;  // 2026-12-18T22:00:00Z
 
 // The full-size texture files the scene was given and the sizes it drew
 // them at; a missing file gives the scene's default size and no picture.
@@ -62,6 +64,34 @@ void BM_SceneFrame(benchmark::State& state) {
   ReleaseClock();
 }
 BENCHMARK(BM_SceneFrame)->ArgName("samples")->Arg(0)->Arg(4)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The night side with and without the city lights (argument 1 and 0), with
+// the screen saver's 4 samples, over Paris at 22:00 UT in December, when
+// night covers most of the disc.
+void BM_SceneFrameCityLights(benchmark::State& state) {
+  FixClock(NIGHT_OVER_EUROPE);
+  displaySwitchOverrides.cityLights = state.range(0) != 0;
+  displaySwitchOverrides.noCityLights = state.range(0) == 0;
+  sceneSettingOverrides.haveLocation = true;
+  sceneSettingOverrides.location = {48.8534, 2.3488};
+  std::string error;
+  if (!StartSceneToFirstFrame(4, &error)) {
+    state.SkipWithError(error.c_str());
+  } else {
+    for (auto _ : state) {
+      if (!RunOffscreenFrames(1, &error)) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+    }
+    state.SetLabel(sceneState.textures.nightTextureLoaded ? "lights drawn" : "no lights");
+    CloseOffscreenHost();
+  }
+  displaySwitchOverrides = {};
+  sceneSettingOverrides = {};
+  ReleaseClock();
+}
+BENCHMARK(BM_SceneFrameCityLights)->ArgName("lights")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first picture, with the screen saver's 4 samples:
 // display and context, start-up (settings, textures, stars), one frame.

@@ -11,6 +11,9 @@ struct InstalledFile {
   const char* valueName;  // the setting that holds the file's path
   const char* fileName;   // its name in an install folder
   bool cityList = false;  // the user changes it, in a copy of the user's own
+  // Installations made before it came lack it and are still whole: the
+  // screen saver draws them without it.
+  bool addedLater = false;
 };
 
 inline constexpr InstalledFile INSTALLED_FILES[] = {
@@ -18,6 +21,8 @@ inline constexpr InstalledFile INSTALLED_FILES[] = {
     {"textures01", "earth_small.bmp"},
     {"textures02", "clouds.bmp"},
     {"textures03", "clouds_small.bmp"},
+    {"textures04", "night.bmp", false, true},
+    {"textures05", "night_small.bmp", false, true},
     {"places00", "town_en", true},
     {"places01", "town_ru", true},
 };

@@ -5,13 +5,16 @@ namespace {
 constexpr ControlTemplate kMainControls[] = {
     {MAIN_INSTALL_BUTTON, ControlKind::PushButton, {224, 159, 50, 14}, kStyleDefaultButton, "Install"},
     {MAIN_CANCEL_BUTTON, ControlKind::PushButton, {169, 159, 50, 14}, 0, "Cancel"},
-    {MAIN_FOLDER_FIELD, ControlKind::EditField, {7, 111, 231, 14},
+    // The button is wide enough for "Сменить" with room at its sides.
+    {MAIN_FOLDER_FIELD, ControlKind::EditField, {7, 111, 226, 14},
      kStyleAutoHorizontalScroll | kStyleBorder | kStyleFileSystemText, ""},
-    {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {240, 111, 34, 14}, kStyleFlat, "Browse"},
+    {MAIN_BROWSE_BUTTON, ControlKind::PushButton, {235, 111, 39, 14}, kStyleFlat, "Browse"},
     {MAIN_WALLPAPER_CHECK, ControlKind::CheckBox, {7, 130, 267, 10}, 0, ""},
     {MAIN_IDLE_CHECK, ControlKind::CheckBox, {7, 142, 267, 10}, 0, ""},
     {MAIN_LANGUAGE_LIST, ControlKind::DropDownList, {220, 7, 54, 77}, kStyleSorted, ""},
-    {MAIN_PICTURE, ControlKind::Picture, {7, 7, 60, 55}, 0, "", kProductPictureId},
+    // Room for the 90x90 picture pixel for pixel wherever a dialog unit is
+    // at least 1.5 pixels wide and tall (8-point dialog fonts at 96 DPI).
+    {MAIN_PICTURE, ControlKind::Picture, {7, 7, 60, 60}, 0, "", kProductPictureId},
     {MAIN_MAKER_LABEL, ControlKind::Label, {7, 163, 159, 8}, 0, ""},
     {MAIN_FOLDER_LABEL, ControlKind::Label, {7, 98, 259, 8}, 0, ""},
     {MAIN_VERSION_LABEL, ControlKind::Label, {7, 82, 267, 8}, 0, ""},
@@ -31,7 +34,8 @@ constexpr DialogTemplate kMainDialog = {
 constexpr ControlTemplate kProgressControls[] = {
     {PROGRESS_CANCEL_BUTTON, ControlKind::PushButton, {171, 7, 50, 14}, 0, "Cancel"},
     {PROGRESS_TEXT, ControlKind::Label, {47, 15, 117, 8}, 0, ""},
-    {kUnnamedControl, ControlKind::Picture, {7, 7, 20, 20}, 0, "", kInstallerIconId},
+    // Room for the 32x32 icon, as in the screen saver's About dialog.
+    {kUnnamedControl, ControlKind::Picture, {7, 7, 22, 22}, 0, "", kInstallerIconId},
     {PROGRESS_BAR, ControlKind::ProgressBar, {7, 38, 214, 11}, kStyleBorder, ""},
 };
 

@@ -34,7 +34,8 @@ inline constexpr int PROGRESS_TEXT = 1026;
 inline constexpr int kProductPictureId = 140;
 inline constexpr int kInstallerIconId = 141;
 
-// The PNG bytes of a picture above; empty for any other id.
+// The bytes of a picture above (its PNG file, on Windows the icon resource
+// the build made of it); empty for any other id.
 std::span<const unsigned char> FindInstallerPicture(int resourceId);
 
 const DialogTemplate& MainDialogTemplate();

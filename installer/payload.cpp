@@ -15,6 +15,8 @@ extern const unsigned char velmora_payload_8_start[], velmora_payload_8_end[];
 extern const unsigned char velmora_payload_9_start[], velmora_payload_9_end[];
 extern const unsigned char velmora_payload_10_start[], velmora_payload_10_end[];
 extern const unsigned char velmora_payload_11_start[], velmora_payload_11_end[];
+extern const unsigned char velmora_payload_12_start[], velmora_payload_12_end[];
+extern const unsigned char velmora_payload_13_start[], velmora_payload_13_end[];
 }
 
 namespace {
@@ -35,11 +37,13 @@ const PayloadFile PAYLOAD_FILES[] = {
     {"clouds.jpg", velmora_payload_4_start, velmora_payload_4_end, false, false},
     {"earth_small.jpg", velmora_payload_5_start, velmora_payload_5_end, false, false},
     {"clouds_small.jpg", velmora_payload_6_start, velmora_payload_6_end, false, false},
-    {"readme.txt", velmora_payload_7_start, velmora_payload_7_end, false, false},
-    {"readme_ru.txt", velmora_payload_8_start, velmora_payload_8_end, false, false},
-    {"license.txt", velmora_payload_9_start, velmora_payload_9_end, false, false},
-    {WALLPAPER_PROGRAM_NAME, velmora_payload_10_start, velmora_payload_10_end, true, false},
-    {IDLE_PROGRAM_NAME, velmora_payload_11_start, velmora_payload_11_end, true, true},
+    {"night.jpg", velmora_payload_7_start, velmora_payload_7_end, false, false},
+    {"night_small.jpg", velmora_payload_8_start, velmora_payload_8_end, false, false},
+    {"readme.txt", velmora_payload_9_start, velmora_payload_9_end, false, false},
+    {"readme_ru.txt", velmora_payload_10_start, velmora_payload_10_end, false, false},
+    {"license.txt", velmora_payload_11_start, velmora_payload_11_end, false, false},
+    {WALLPAPER_PROGRAM_NAME, velmora_payload_12_start, velmora_payload_12_end, true, false},
+    {IDLE_PROGRAM_NAME, velmora_payload_13_start, velmora_payload_13_end, true, true},
 };
 
 constexpr int PAYLOAD_FILE_COUNT = sizeof PAYLOAD_FILES / sizeof PAYLOAD_FILES[0];

@@ -56,7 +56,7 @@ bool FindInstallation(std::string* folder, InstallerLanguage* language) {
   const std::string stored = StoredTextureFolder();
   if (stored.empty()) return false;
   for (const InstalledFile& installed : INSTALLED_FILES) {
-    if (!IsReadableFile(stored + installed.fileName)) return false;
+    if (!installed.addedLater && !IsReadableFile(stored + installed.fileName)) return false;
   }
   *folder = stored.substr(0, stored.size() - 1);
   *language = StoredInstallerLanguage();

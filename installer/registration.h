@@ -9,7 +9,7 @@
 #include "installer/installer_state.h"
 
 // Creates the settings key and its subkey "Setting", then writes, in this
-// order, "textures00".."textures03", "places00", "places01" (the paths in the
+// order, "textures00".."textures05", "places00", "places01" (the paths in the
 // install folder, as strings; a city list the user changed keeps naming the
 // user's copy), "Language" (4 bytes, 0 English, 1 Russian),
 // "ShowStar" and "ShowText" (1 byte, 1). Every other value keeps what it has.
@@ -35,5 +35,6 @@ InstallerLanguage StoredInstallerLanguage();
 // than a second one beside it: the folder of the large Earth texture
 // ("textures00"), without its trailing separator, and the "Language". False,
 // with nothing changed, unless that folder still holds every file an
-// installation puts there for the settings to name.
+// installation puts there for the settings to name (those added in later
+// versions aside).
 bool FindInstallation(std::string* folder, InstallerLanguage* language);

@@ -20,6 +20,8 @@ inline constexpr TextureFileNames TEXTURE_FILES[] = {
     {"clouds.jpg", "clouds.bmp"},
     {"earth_small.jpg", "earth_small.bmp"},
     {"clouds_small.jpg", "clouds_small.bmp"},
+    {"night.jpg", "night.bmp"},
+    {"night_small.jpg", "night_small.bmp"},
 };
 
 inline constexpr int TEXTURE_BITS_PER_PIXEL = 24;

@@ -325,6 +325,7 @@ void ConvertTextures(Dialog* dialog, InstallerRun* run) {
 }
 
 void InitProgressDialog(Dialog* dialog, void*) {
+  SetItemInstallerText(dialog, PROGRESS_CANCEL_BUTTON, INSTALLER_TEXT_CANCEL);
   SetItemInstallerText(dialog, PROGRESS_TEXT, INSTALLER_TEXT_COPYING);
   SetDialogTitle(dialog, GetInstallerText(INSTALLER_TEXT_CAPTION));
   SetProgressRange(dialog, PROGRESS_BAR, 0, PROGRESS_RANGE_MAXIMUM);

@@ -685,20 +685,29 @@ TEST_F(ConfigDialogTest, SwitchingTheLanguageKeepsATypedLocation) {
 TEST_F(ConfigDialogTest, SettingsAreSavedWhenChangedAndCancelKeepsThem) {
   Dialog* dialog = Open();
   // Opening: the missing language is written, the location shown is saved,
-  // the switches default to on without being written.
+  // the switches show their defaults (the city lights off, the rest on)
+  // without being written.
   EXPECT_EQ(StoredInt32("Language"), 0);
   EXPECT_EQ(StoredDouble("Latitude"), static_cast<double>(55.75f));
-  const int boxes[] = {SHOW_STARS_BOX, SHOW_PANEL_BOX, SHOW_CLOUDS_BOX, SHOW_DAY_NIGHT_BOX};
-  const char* settings[] = {"ShowStar", "ShowText", "ShowClouds", "ShowDayNight"};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_TRUE(IsChecked(dialog, boxes[i])) << settings[i];
-    EXPECT_EQ(StoredByte(settings[i]), -1) << settings[i];
+  struct Switch {
+    int box;
+    const char* setting;
+    bool onWhenAbsent;
+  };
+  const Switch switches[] = {{SHOW_STARS_BOX, "ShowStar", true},
+                             {SHOW_PANEL_BOX, "ShowText", true},
+                             {SHOW_CLOUDS_BOX, "ShowClouds", true},
+                             {SHOW_DAY_NIGHT_BOX, "ShowDayNight", true},
+                             {SHOW_CITY_LIGHTS_BOX, "ShowCityLights", false}};
+  for (const Switch& s : switches) {
+    EXPECT_EQ(IsChecked(dialog, s.box), s.onWhenAbsent) << s.setting;
+    EXPECT_EQ(StoredByte(s.setting), -1) << s.setting;
   }
   EXPECT_EQ(StoredByte(PLACE_OTHER_SETTING), -1);  // only the user's choices write it
 
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(ClickControl(dialog, boxes[i]));
-    EXPECT_EQ(StoredByte(settings[i]), 0) << settings[i];
+  for (const Switch& s : switches) {
+    ASSERT_TRUE(ClickControl(dialog, s.box));
+    EXPECT_EQ(StoredByte(s.setting), s.onWhenAbsent ? 0 : 1) << s.setting;
   }
   ASSERT_TRUE(ClickControl(dialog, SHOW_CLOUDS_BOX));
   EXPECT_EQ(StoredByte("ShowClouds"), 1);
@@ -712,6 +721,7 @@ TEST_F(ConfigDialogTest, SettingsAreSavedWhenChangedAndCancelKeepsThem) {
   Dialog* reopened = Open();
   EXPECT_FALSE(IsChecked(reopened, SHOW_STARS_BOX));
   EXPECT_TRUE(IsChecked(reopened, SHOW_CLOUDS_BOX));
+  EXPECT_TRUE(IsChecked(reopened, SHOW_CITY_LIGHTS_BOX));
   EXPECT_EQ(SelectedCity(reopened), "Novosibirsk");
   EXPECT_EQ(StoredInt32(CURRENT_CITY_ENGLISH_SETTING), 4);
 }

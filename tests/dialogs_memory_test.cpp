@@ -330,12 +330,13 @@ TEST(DialogTemplatesTest, ConfigurationAndAboutTemplatesHoldTheirControls) {
     unsigned style;
   };
   const Case cases[] = {
-      {&ConfigDialogTemplate(), 1002, ControlKind::ListWithEdit, {211, 42, 114, 115}, kStyleSorted | kStyleVerticalScroll},
-      {&ConfigDialogTemplate(), 1008, ControlKind::EditField, {123, 123, 23, 12}, kStyleAutoHorizontalScroll | kStyleBorder},
-      {&ConfigDialogTemplate(), 1009, ControlKind::PushButton, {153, 98, 44, 12}, kStyleFlat},
+      {&ConfigDialogTemplate(), 1002, ControlKind::ListWithEdit, {211, 42, 114, 129}, kStyleSorted | kStyleVerticalScroll},
+      {&ConfigDialogTemplate(), 1008, ControlKind::EditField, {123, 137, 23, 12}, kStyleAutoHorizontalScroll | kStyleBorder},
+      {&ConfigDialogTemplate(), 1009, ControlKind::PushButton, {153, 112, 44, 12}, kStyleFlat},
       {&ConfigDialogTemplate(), 1013, ControlKind::Label, {225, 30, 103, 8}, kStyleAlignCentre},
       {&ConfigDialogTemplate(), 1021, ControlKind::DropDownList, {262, 7, 64, 75}, 0},
-      {&ConfigDialogTemplate(), kCommandOk, ControlKind::PushButton, {274, 160, 50, 14}, 0},
+      {&ConfigDialogTemplate(), kCommandOk, ControlKind::PushButton, {274, 174, 50, 14}, 0},
+      {&ConfigDialogTemplate(), 1027, ControlKind::CheckBox, {7, 63, 178, 10}, 0},
       {&AboutDialogTemplate(), kCommandOk, ControlKind::PushButton, {84, 94, 41, 14}, kStyleDefaultButton},
       {&AboutDialogTemplate(), 1023, ControlKind::PushButton, {45, 78, 125, 14}, kStyleFlat},
   };
@@ -349,7 +350,7 @@ TEST(DialogTemplatesTest, ConfigurationAndAboutTemplatesHoldTheirControls) {
     EXPECT_EQ(control->rect.height, c.rect.height) << c.id;
     EXPECT_EQ(control->style, c.style) << c.id;
   }
-  EXPECT_EQ(ConfigDialogTemplate().controls.size(), 24u);
+  EXPECT_EQ(ConfigDialogTemplate().controls.size(), 25u);
   EXPECT_EQ(AboutDialogTemplate().controls.size(), 10u);
   // No id twice within a dialog, and no default button in the configuration dialog.
   for (const DialogTemplate* dialog : {&ConfigDialogTemplate(), &AboutDialogTemplate()}) {

@@ -106,10 +106,10 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   EXPECT_EQ(ReadWholeFile(state_.screenSaverPath), PayloadBytes(0));
   EXPECT_EQ(PermissionBits(state_.screenSaverPath), 0755u);
   EXPECT_EQ(FolderListing(ProgramFolder()), (std::set<std::string>{"Velmora.scr", "velmora-idle"}));
-  EXPECT_EQ(ReadWholeFile(ProgramFolder() + "velmora-idle"), PayloadBytes(11));
+  EXPECT_EQ(ReadWholeFile(ProgramFolder() + "velmora-idle"), PayloadBytes(13));
   EXPECT_EQ(PermissionBits(ProgramFolder() + "velmora-idle"), 0755u);
   std::set<std::string> installed;
-  for (int i = 1; i < 11; ++i) {
+  for (int i = 1; i < 13; ++i) {
     const std::string path = state_.installFolder + PayloadName(i);
     EXPECT_TRUE(ReadWholeFile(path) == PayloadBytes(i)) << path;
     EXPECT_EQ(PermissionBits(path), PayloadName(i) == "velmora-wallpaper" ? 0755u : 0644u) << path;
@@ -117,8 +117,8 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   }
   EXPECT_EQ(FolderListing(state_.installFolder), installed);
   EXPECT_EQ(installed.count("velmora-wallpaper"), 1u);
-  // Twelve files: the bar ends full, not beyond.
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
+  // Fourteen files: the bar ends full, not beyond.
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{7, 14, 21, 28, 35, 42, 50, 57, 64, 71, 78, 85, 92, 100}));
   EXPECT_TRUE(script_.messageBoxes.empty());
 }
 
@@ -194,7 +194,7 @@ TEST_F(ExtractPayloadTest, FileThatCannotBeCreatedIsReportedByName) {
   } cases[] = {
       {INSTALLER_ENGLISH, "", "Can't write file Velmora.scr", {}},
       {INSTALLER_RUSSIAN, "", "Невозможно записать файл Velmora.scr", {}},
-      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {8, 16}},
+      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {7, 14}},
   };
   for (const Case& test : cases) {
     std::filesystem::remove_all(home_ + "/.local");

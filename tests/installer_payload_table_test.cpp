@@ -12,8 +12,9 @@
 namespace {
 
 const char* const PAYLOAD_NAMES[] = {
-    "Velmora.scr",      "town_en",    "town_ru",       "earth.jpg",   "clouds.jpg",        "earth_small.jpg",
-    "clouds_small.jpg", "readme.txt", "readme_ru.txt", "license.txt", "velmora-wallpaper", "velmora-idle",
+    "Velmora.scr",      "town_en",   "town_ru",         "earth.jpg",  "clouds.jpg",    "earth_small.jpg",
+    "clouds_small.jpg", "night.jpg", "night_small.jpg", "readme.txt", "readme_ru.txt", "license.txt",
+    "velmora-wallpaper", "velmora-idle",
 };
 constexpr int PAYLOAD_COUNT = sizeof PAYLOAD_NAMES / sizeof PAYLOAD_NAMES[0];
 
@@ -26,7 +27,7 @@ std::string DataFile(const std::string& name) {
   return ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name).value_or("(missing)");
 }
 
-TEST(InstallerPayloadTest, TwelveFilesInTheTablesOrderWithTheirCountAndNames) {
+TEST(InstallerPayloadTest, FourteenFilesInTheTablesOrderWithTheirCountAndNames) {
   std::string text = "untouched";
   ASSERT_TRUE(LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text));
   EXPECT_EQ(text, std::to_string(PAYLOAD_COUNT));
@@ -46,7 +47,7 @@ TEST(InstallerPayloadTest, TwelveFilesInTheTablesOrderWithTheirCountAndNames) {
 }
 
 TEST(InstallerPayloadTest, DataFilesAreCarriedByteForByte) {
-  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(PayloadText(i) == DataFile(PAYLOAD_NAMES[i])) << PAYLOAD_NAMES[i];
+  for (int i = 1; i <= 8; ++i) EXPECT_TRUE(PayloadText(i) == DataFile(PAYLOAD_NAMES[i])) << PAYLOAD_NAMES[i];
 }
 
 // A 64-bit ELF executable without its symbol table and debugging sections.
@@ -78,7 +79,7 @@ void ExpectStrippedElfExecutable(std::string_view program) {
 // The programs as shipped: 64-bit ELF executables without their symbol
 // tables and debugging sections, which users have no use for.
 TEST(InstallerPayloadTest, ProgramsAreStrippedElfExecutables) {
-  for (const int index : {0, 10, 11}) {
+  for (const int index : {0, 12, 13}) {
     SCOPED_TRACE(PAYLOAD_NAMES[index]);
     ExpectStrippedElfExecutable(PayloadText(index));
   }
@@ -88,24 +89,24 @@ TEST(InstallerPayloadTest, ProgramsAreStrippedElfExecutables) {
 // line feed alone; the licence is its source byte for byte, and each read-me
 // the shared text of its template with the Linux sections only.
 TEST(InstallerPayloadTest, TextsAreTheLinuxTextsOfTheirSources) {
-  for (const int index : {7, 8, 9}) {
+  for (const int index : {9, 10, 11}) {
     SCOPED_TRACE(PAYLOAD_NAMES[index]);
     const std::string_view payload = PayloadText(index);
     EXPECT_EQ(payload.find('\r'), std::string_view::npos);
     EXPECT_EQ(payload.find('@'), std::string_view::npos) << "a section marker is left";
   }
-  EXPECT_EQ(PayloadText(9), DataFile("license.txt"));
+  EXPECT_EQ(PayloadText(11), DataFile("license.txt"));
   struct Case {
     int index;
     std::vector<std::string> holds;
   };
   const Case readMes[] = {
-      {7, {"for Linux desktops", "~/.local/bin/Velmora.scr", "Using it with xscreensaver", "SIGTERM",
+      {9, {"for Linux desktops", "~/.local/bin/Velmora.scr", "Using it with xscreensaver", "SIGTERM",
            "Uninstalling it", "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop",
            "GeoNames", "velmora-idle --after 10", "autostart/velmora-idle.desktop"}},
-      {8, {"Velmora — астроном", "рабочего стола Linux", "~/.local/bin/Velmora.scr", "Удаление",
-           "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop", "GeoNames",
-           "velmora-idle --after 10", "autostart/velmora-idle.desktop"}},
+      {10, {"Velmora — астроном", "рабочего стола Linux", "~/.local/bin/Velmora.scr", "Удаление",
+            "setup_velmora --uninstall", "applications/org.quorvane.velmora.desktop", "GeoNames",
+            "velmora-idle --after 10", "autostart/velmora-idle.desktop"}},
   };
   for (const Case& c : readMes) {
     SCOPED_TRACE(PAYLOAD_NAMES[c.index]);

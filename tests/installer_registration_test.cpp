@@ -17,8 +17,8 @@ class InstallerSettingsTest : public ConfigHomeTest {
   std::string FileText() const { return ReadWholeFile(SettingsFilePath()).value_or("(none)"); }
 };
 
-// The nine values in their order, the paths as strings, the numbers binary.
-TEST_F(InstallerSettingsTest, FirstInstallationWritesTheNineValuesInOrder) {
+// The eleven values in their order, the paths as strings, the numbers binary.
+TEST_F(InstallerSettingsTest, FirstInstallationWritesTheElevenValuesInOrder) {
   InstallerState state;
   state.installFolder = "/home/ann/.local/share/Velmora 3D/";
   state.language = INSTALLER_ENGLISH;
@@ -29,6 +29,8 @@ TEST_F(InstallerSettingsTest, FirstInstallationWritesTheNineValuesInOrder) {
             "\"textures01\"=\"/home/ann/.local/share/Velmora 3D/earth_small.bmp\"\n"
             "\"textures02\"=\"/home/ann/.local/share/Velmora 3D/clouds.bmp\"\n"
             "\"textures03\"=\"/home/ann/.local/share/Velmora 3D/clouds_small.bmp\"\n"
+            "\"textures04\"=\"/home/ann/.local/share/Velmora 3D/night.bmp\"\n"
+            "\"textures05\"=\"/home/ann/.local/share/Velmora 3D/night_small.bmp\"\n"
             "\"places00\"=\"/home/ann/.local/share/Velmora 3D/town_en\"\n"
             "\"places01\"=\"/home/ann/.local/share/Velmora 3D/town_ru\"\n"
             "\"Language\"=hex:00,00,00,00\n"
@@ -58,7 +60,8 @@ TEST_F(InstallerSettingsTest, ReinstallationKeepsWhatTheUserChose) {
   ASSERT_TRUE(WriteInstallerSettings(second));
 
   std::string expected = before;
-  for (const char* file : {"earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "town_en", "town_ru"}) {
+  for (const char* file : {"earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "night.bmp",
+                           "night_small.bmp", "town_en", "town_ru"}) {
     const size_t at = expected.find(std::string("/opt/old/") + file);
     ASSERT_NE(at, std::string::npos) << file;
     expected.replace(at, 9, "/home/ann/Velmora/");

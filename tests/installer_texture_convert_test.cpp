@@ -255,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Data, ShippedTextureTest,
                          ::testing::Values(ShippedTexture{"earth.jpg", 2048, 1024, true, 6291510},
                                            ShippedTexture{"clouds.jpg", 2048, 1024, true, 6291510},
                                            ShippedTexture{"earth_small.jpg", 256, 128, false, 98358},
-                                           ShippedTexture{"clouds_small.jpg", 256, 128, false, 98358}),
+                                           ShippedTexture{"clouds_small.jpg", 256, 128, false, 98358},
+                                           ShippedTexture{"night.jpg", 2048, 1024, true, 6291510},
+                                           ShippedTexture{"night_small.jpg", 256, 128, false, 98358}),
                          [](const auto& info) {
                            std::string name = info.param.jpeg;
                            return name.substr(0, name.find('.'));
@@ -403,24 +405,26 @@ ToolRun RunConvertTool(const std::string& sourceFolder, const std::string& targe
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errorsPath)};
 }
 
-TEST_F(TextureFolderTest, ToolConvertsTheFourTexturesIntoANewFolder) {
+TEST_F(TextureFolderTest, ToolConvertsTheSixTexturesIntoANewFolder) {
   ToolRun run = RunConvertTool(std::string(VELMORA_SOURCE_DIR) + "/data", PathOf("run/pictures"), PathOf("errors"));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(FilesIn(PathOf("run/pictures")),
-            (std::set<std::string>{"earth.bmp", "clouds.bmp", "earth_small.bmp", "clouds_small.bmp"}));
+            (std::set<std::string>{"earth.bmp", "clouds.bmp", "earth_small.bmp", "clouds_small.bmp", "night.bmp",
+                                   "night_small.bmp"}));
 }
 
 TEST_F(TextureFolderTest, ToolConvertsTheOthersWhenOneJpegIsMissing) {
   std::filesystem::create_directory(PathOf("source"));
-  for (const char* name : {"earth.jpg", "earth_small.jpg", "clouds_small.jpg"}) {
+  for (const char* name : {"earth.jpg", "earth_small.jpg", "clouds_small.jpg", "night.jpg", "night_small.jpg"}) {
     std::filesystem::copy_file(ShippedJpeg(name), PathOf("source/") + name);
   }
   ToolRun run = RunConvertTool(PathOf("source"), PathOf("pictures"), PathOf("errors"));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_NE(run.errors.find("clouds.jpg: cannot open the JPEG file"), std::string::npos) << run.errors;
-  EXPECT_EQ(FilesIn(PathOf("pictures")), (std::set<std::string>{"earth.bmp", "earth_small.bmp", "clouds_small.bmp"}));
+  EXPECT_EQ(FilesIn(PathOf("pictures")), (std::set<std::string>{"earth.bmp", "earth_small.bmp", "clouds_small.bmp",
+                                                                 "night.bmp", "night_small.bmp"}));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
   const std::string folder = home_ + "/Velmora 3D/";
   const ProcessResult result = Install(home_ + "/Velmora 3D", "en");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("Copying of files\n  8%\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Copying of files\n  7%\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("100%\nUnpacking of pictures...\nSetup is complete\n"), std::string::npos) << result.out;
 
   struct stat program {};
@@ -139,6 +139,8 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
                 "\"textures01\"=\"" + folder + "earth_small.bmp\"",
                 "\"textures02\"=\"" + folder + "clouds.bmp\"",
                 "\"textures03\"=\"" + folder + "clouds_small.bmp\"",
+                "\"textures04\"=\"" + folder + "night.bmp\"",
+                "\"textures05\"=\"" + folder + "night_small.bmp\"",
                 "\"places00\"=\"" + folder + "town_en\"",
                 "\"places01\"=\"" + folder + "town_ru\"",
                 "\"Language\"=hex:00,00,00,00",
@@ -323,6 +325,8 @@ TEST_F(UnattendedInstallTest, ReinstallElsewhereInRussianKeepsTheUsersChoices) {
                 "\"textures01\"=\"" + second + "earth_small.bmp\"",
                 "\"textures02\"=\"" + second + "clouds.bmp\"",
                 "\"textures03\"=\"" + second + "clouds_small.bmp\"",
+                "\"textures04\"=\"" + second + "night.bmp\"",
+                "\"textures05\"=\"" + second + "night_small.bmp\"",
                 "\"places00\"=\"" + second + "town_en\"",
                 "\"places01\"=\"" + second + "town_ru\"",
                 "\"Language\"=hex:01,00,00,00",

@@ -44,7 +44,7 @@ PROGRESS_BAR = "1025"
 MESSAGE_CAPTION = "Velmora 3D"
 DEFAULT_FOLDER_NAME = "Velmora 3D"
 
-TEXTURES = ["earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp"]
+TEXTURES = ["earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "night.bmp", "night_small.bmp"]
 CITY_FILES = ["town_en", "town_ru"]
 WALLPAPER_PROGRAM = "velmora-wallpaper"
 INSTALLED_FILES = set(TEXTURES + CITY_FILES + ["readme.txt", "readme_ru.txt", "license.txt", WALLPAPER_PROGRAM])
@@ -57,7 +57,8 @@ TIMER_LINK = "timers.target.wants/velmora-wallpaper.timer"
 IDLE_PROGRAM = "velmora-idle"
 IDLE_ENTRY = "autostart/velmora-idle.desktop"
 # The settings that name installed files, and the files they name.
-PATH_SETTINGS = dict(zip(["textures00", "textures01", "textures02", "textures03", "places00", "places01"],
+PATH_SETTINGS = dict(zip(["textures00", "textures01", "textures02", "textures03", "textures04", "textures05",
+                          "places00", "places01"],
                          TEXTURES + CITY_FILES))
 
 

@@ -272,7 +272,7 @@ TEST_F(WizardTest, CancelAsksAndOnlyOkEndsTheProgram) {
 }
 
 // The whole sequence, timer by timer: settings, copying with the bar's
-// twelve steps, then the worker's conversion with the bar running round, then the
+// fourteen steps, then the worker's conversion with the bar running round, then the
 // final message.
 TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) {
   const std::string folder = home_ + "/Velmora 3D/";
@@ -284,7 +284,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
 
   ClearMemoryDialogCalls(dialog_);
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{7, 14, 21, 28, 35, 42, 50, 57, 64, 71, 78, 85, 92, 100}));
   EXPECT_TRUE(run_.state.extractionSucceeded);
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "the settings change only once every file is there";
   EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));
@@ -498,6 +498,7 @@ TEST_F(WizardTest, MainDialogOffersWhatIsInstalled) {
     std::filesystem::remove_all(configHome_ + "/systemd");
     std::filesystem::remove_all(installed);
     std::filesystem::create_directories(installed);
+    // An installation as earlier versions made it, without the night textures.
     for (const char* name : {"earth.bmp", "earth_small.bmp", "clouds.bmp", "clouds_small.bmp", "town_en", "town_ru"}) {
       if (c.missingFile == nullptr || std::string(name) != c.missingFile) std::ofstream(installed + "/" + name) << "x";
     }

@@ -4,6 +4,7 @@
 // without the real scene.
 #include "platform/egl/host_egl.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ struct TestScene {
   void (*draw)() = DrawBottomLeftQuarter;
 
   int hostConfigCalls = 0;
-  std::string events;  // S start-up, F frame, T timer tick
+  std::string events;  // S start-up, F frame, T timer tick, E context end
+  bool contextCurrentAtEnd = false;
   bool previewAtStartup = false;
   int drawingWidth = 0, drawingHeight = 0;
   std::vector<std::array<GLint, 4>> frameViewports;
@@ -94,10 +96,16 @@ bool DrawTestFrame() {
   return true;
 }
 
+void EndTestScene() {
+  scene.events += 'E';
+  scene.contextCurrentAtEnd = eglGetCurrentContext() != EGL_NO_CONTEXT;
+}
+
 HostConfig ProvideTestConfig() {
   ++scene.hostConfigCalls;
   SetStartupCallback(StartTestScene);
   SetFrameCallback(DrawTestFrame);
+  SetContextEndCallback(EndTestScene);
   return scene.config;
 }
 
@@ -142,6 +150,17 @@ TEST_F(OffscreenHostTest, HooksRunInOrderWithTheViewportOfTheWholeImage) {
   EXPECT_EQ(scene.drawingHeight, 30);
   ASSERT_EQ(scene.frameViewports.size(), 3u);
   for (const auto& viewport : scene.frameViewports) EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 40, 30}));
+  // Last, the context's end, while the scene can still free what it made in it.
+  CloseOffscreenHost();
+  EXPECT_EQ(scene.events, "STFTFTFE");
+  EXPECT_TRUE(scene.contextCurrentAtEnd);
+}
+
+TEST_F(OffscreenHostTest, AHostClosedBeforeStartUpEndsNoScene) {
+  std::string error;
+  ASSERT_TRUE(OpenOffscreenHost({.width = 40, .height = 30}, &error)) << error;
+  CloseOffscreenHost();
+  EXPECT_EQ(scene.events, "");
 }
 
 TEST_F(OffscreenHostTest, StartUpAloneDrawsNoFrame) {

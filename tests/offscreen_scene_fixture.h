@@ -7,13 +7,28 @@
 #include <stdlib.h>
 
 #include <ctime>
+#include <string>
 
 #include "common/settings_store.h"
 #include "config_home_fixture.h"
 #include "display_settings.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
+#include "scene_restart.h"
 #include "screensaver/app/scene.h"
+
+// A fresh scene with the clock fixed at `moment` (UTC, as
+// 2026-06-21T10:30:00Z), on a host opened with `options`, `frames` frames
+// drawn; the host stays open for the picture to be read.
+inline void DrawFreshScene(const char* moment, const OffscreenOptions& options, int frames) {
+  time_t t = 0;
+  EXPECT_TRUE(ParseUtcTimestamp(moment, &t)) << moment;
+  FixClock(t);
+  RestartScene();
+  std::string error;
+  EXPECT_TRUE(OpenOffscreenHost(options, &error)) << error;
+  EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
+}
 
 class OffscreenSceneTest : public ConfigHomeTest {
  protected:

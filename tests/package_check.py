@@ -38,6 +38,7 @@ EXPECTED_FILES = [
     "usr/bin/velmora-sky", "usr/bin/velmora-snapshot", "usr/bin/velmora-wallpaper", "usr/bin/velmora-idle",
     "usr/share/velmora/earth.bmp", "usr/share/velmora/earth_small.bmp",
     "usr/share/velmora/clouds.bmp", "usr/share/velmora/clouds_small.bmp",
+    "usr/share/velmora/night.bmp", "usr/share/velmora/night_small.bmp",
     "usr/share/velmora/town_en", "usr/share/velmora/town_ru",
     "usr/share/man/man6/velmora.6.gz", "usr/share/man/man1/velmora-sky.1.gz",
     "usr/share/man/man1/velmora-snapshot.1.gz", "usr/share/man/man1/velmora-wallpaper.1.gz",

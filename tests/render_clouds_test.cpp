@@ -14,7 +14,6 @@
 #include "offscreen_scene_fixture.h"
 #include "picture_checks.h"
 #include "run_program.h"
-#include "scene_restart.h"
 
 namespace {
 
@@ -75,16 +74,7 @@ class CloudMapTest : public OffscreenSceneTest {
   static Picture Render(const char* moment, const std::string& clouds) {
     Store("ShowClouds", clouds.empty() ? 0 : 1);
     if (!clouds.empty()) StorePath("textures02", clouds);
-    time_t t = 0;
-    EXPECT_TRUE(ParseUtcTimestamp(moment, &t));
-    FixClock(t);
-    RestartScene();
-    OffscreenOptions options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    std::string error;
-    EXPECT_TRUE(OpenOffscreenHost(options, &error)) << error;
-    EXPECT_TRUE(RunOffscreenFrames(1, &error)) << error;
+    DrawFreshScene(moment, {.width = WIDTH, .height = HEIGHT}, 1);
     Picture picture{WIDTH, HEIGHT, {}};
     EXPECT_TRUE(ReadOffscreenImage(&picture.rgba));
     CloseOffscreenHost();

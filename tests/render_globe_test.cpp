@@ -14,7 +14,7 @@
 #include "config_home_fixture.h"
 #include "platform/egl/host_egl.h"
 #include "platform/system/system.h"
-#include "scene_restart.h"
+#include "offscreen_scene_fixture.h"
 #include "screensaver/app/scene.h"
 
 namespace {
@@ -97,18 +97,8 @@ class RenderTest : public ConfigHomeTest {
   }
   // Starts a fresh scene at the moment and draws `frames` frames.
   Image Render(const char* moment, int frames, bool preview = false) {
-    time_t t = 0;
-    EXPECT_TRUE(ParseUtcTimestamp(moment, &t));
-    FixClock(t);
-    RestartScene();
-    OffscreenOptions options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    options.preview = preview;
-    std::string error;
     SetHostProgram({ProvideSceneConfig, nullptr});
-    EXPECT_TRUE(OpenOffscreenHost(options, &error)) << error;
-    EXPECT_TRUE(RunOffscreenFrames(frames, &error)) << error;
+    DrawFreshScene(moment, {.width = WIDTH, .height = HEIGHT, .preview = preview}, frames);
     return Read();
   }
   static Image Read() {

@@ -176,6 +176,23 @@ TEST_F(PanelRenderTest, NoPanelWhenSwitchedOffButTheLocationWarningWhenDefaulted
   EXPECT_GT(red, 30);
 }
 
+// velmora-wallpaper keeps one scene for every picture and draws each in a
+// context of its own: what the scene compiled in the last context must not
+// stand in for anything in the next.
+TEST_F(PanelRenderTest, ASceneStartedAgainInANewContextDrawsTheSamePicture) {
+  StoreLocation();
+  Store("ShowClouds", 0);  // their drift goes on from picture to picture
+  Start(640, 360);
+  const Frame first = Draw(1);
+  ASSERT_GT(first.InkIn(0, 640, 0, 360), 1000);
+  CloseOffscreenHost();
+  std::string error;
+  ASSERT_TRUE(OpenOffscreenHost({.width = 640, .height = 360}, &error)) << error;
+  const Frame again = Draw(1);
+  EXPECT_EQ(again.InkIn(0, 640, 0, 360), first.InkIn(0, 640, 0, 360));
+  EXPECT_TRUE(again.rgba == first.rgba);
+}
+
 TEST_F(PanelRenderTest, RussianLabelsDrawGlyphs) {
   StoreLocation();
   const unsigned russian = 1;

@@ -20,6 +20,15 @@
 #include "screensaver/render/stars.h"
 #include "screensaver/render/text_overlay.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the leak check at exit is left out of this program:
+// after the tests that start the scene without a frame and then move or fix
+// its stars, with no textures installed, LeakSanitizer's own tracer thread
+// crashes (signal 11) while it stops the driver's threads, and fails the
+// test that passed. The other render tests keep the leak check.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace {
 
 struct Shape {
@@ -254,6 +263,50 @@ TEST_F(WindowShapeTest, NoStarComesNearTheText) {
   }
 }
 
+// The stars' cores are compiled in their places: a star that moves (the field
+// stretches with the drawing area) takes its core along and leaves no pixel
+// behind.
+TEST_F(WindowShapeTest, AMovedStarLeavesNothingBehind) {
+  Store("ShowText", 0);
+  Store("ShowClouds", 0);
+  const Shape shape{1280, 720};
+  RestartScene();
+  std::string error;
+  ASSERT_TRUE(OpenOffscreenHost({.width = shape.width, .height = shape.height}, &error)) << error;
+  ASSERT_TRUE(RunOffscreenFrames(0, &error)) << error;  // the start-up alone
+  StarField& stars = sceneState.stars;
+  // One large star that does not twinkle, in the open sky left of the globe;
+  // the others and the flare off the picture.
+  for (int i = 1; i < STAR_COUNT + FLARE_COUNT; ++i) stars.starX[i] = -50;
+  stars.starSize[0] = 1;
+  stars.starBase[0] = 1;
+  const double u = sceneState.pixelUnit;
+  // Pixels unlike the sky within a scene unit of (x, y).
+  const auto lit = [&](const Picture& picture, double x, double y) {
+    int count = 0;
+    for (int py = static_cast<int>((y - 1) / u); py <= static_cast<int>((y + 1) / u); ++py) {
+      for (int px = static_cast<int>((x - 1) / u); px <= static_cast<int>((x + 1) / u); ++px) {
+        const unsigned char* p = picture.At(px, shape.height - 1 - py);
+        if (std::abs(p[0] - 5) + std::abs(p[1] - 10) + std::abs(p[2] - 30) > 3) ++count;
+      }
+    }
+    return count;
+  };
+  const auto draw = [&](double x, double y) {
+    stars.starX[0] = x;
+    stars.starY[0] = y;
+    EXPECT_TRUE(RunOffscreenFrames(1, &error)) << error;
+    Picture picture{shape.width, shape.height, {}};
+    EXPECT_TRUE(ReadOffscreenImage(&picture.rgba));
+    return picture;
+  };
+  const Picture before = draw(15, 10);
+  const Picture after = draw(30, 12);
+  EXPECT_GT(lit(before, 15, 10), 10);
+  EXPECT_EQ(lit(after, 15, 10), 0);
+  EXPECT_GT(lit(after, 30, 12), 10);
+}
+
 // Each pass sets the state it relies on: the first frame's text looks like
 // every later frame's.
 TEST_F(WindowShapeTest, TheFirstFramesTextLooksLikeTheNext) {
@@ -273,6 +326,28 @@ TEST_F(WindowShapeTest, TheFirstFramesTextLooksLikeTheNext) {
     }
   }
   EXPECT_EQ(differing, 0);
+}
+
+// So do the stars: no star takes a light or a normal that the GL's defaults
+// or the previous frame left behind, which once lit the first star of the
+// first frame white.
+TEST_F(WindowShapeTest, TheFirstFramesStarsLookLikeTheNext) {
+  Store("ShowText", 0);
+  Store("ShowClouds", 0);  // they drift from frame to frame
+  const Shape shape{1280, 720};
+  RestartScene();
+  std::string error;
+  ASSERT_TRUE(OpenOffscreenHost({.width = shape.width, .height = shape.height}, &error)) << error;
+  ASSERT_TRUE(RunOffscreenFrames(0, &error)) << error;  // the start-up alone
+  // Stars that do not twinkle.
+  for (double& base : sceneState.stars.starBase) base = 1;
+  Picture frames[2] = {{shape.width, shape.height, {}}, {shape.width, shape.height, {}}};
+  for (Picture& frame : frames) {
+    ASSERT_TRUE(RunOffscreenFrames(1, &error)) << error;
+    ASSERT_TRUE(ReadOffscreenImage(&frame.rgba));
+  }
+  KeepScreenshot(frames[0], "first_frame_stars");
+  EXPECT_TRUE(frames[0].rgba == frames[1].rgba);
 }
 
 }  // namespace

@@ -134,9 +134,11 @@ TEST_F(Win32DialogBackend, EveryControlKindIsMadeWithItsClassStyleAndText) {
     const wchar_t* text;
   };
   const Expected kExpected[] = {
+      // Labels draw from their left edge, placed where their alignment puts
+      // their text.
       {kLeftLabel, L"Static", SS_TYPEMASK, SS_LEFT, L"Left"},
-      {kRightLabel, L"Static", SS_TYPEMASK, SS_RIGHT, L"Right"},
-      {kCentredLabel, L"Static", SS_TYPEMASK, SS_CENTER, L"Centre"},
+      {kRightLabel, L"Static", SS_TYPEMASK, SS_LEFT, L"Right"},
+      {kCentredLabel, L"Static", SS_TYPEMASK, SS_LEFT, L"Centre"},
       {kFrame, L"Button", BS_TYPEMASK, BS_GROUPBOX, L"Frame"},
       {kGoButton, L"Button", BS_TYPEMASK, BS_DEFPUSHBUTTON, L"Go"},
       {kTickBox, L"Button", BS_TYPEMASK, BS_AUTOCHECKBOX, L"Тик"},
@@ -168,10 +170,20 @@ TEST_F(Win32DialogBackend, EveryControlKindIsMadeWithItsClassStyleAndText) {
       RECT shown;
       GetWindowRect(control, &shown);
       MapWindowPoints(nullptr, GetDialogWindow(dialog), reinterpret_cast<POINT*>(&shown), 2);
-      EXPECT_NEAR(shown.left, rect.x, 1);
       EXPECT_NEAR(shown.top, rect.y, 1);
-      if (expected.controlId != kChoiceList) {
-        EXPECT_NEAR(shown.right - shown.left, rect.width, 1);
+      if (expected.controlId == kRightLabel) {
+        // Its text ends at the box's right edge; the ink of its last letter
+        // may reach a pixel or two past.
+        EXPECT_NEAR(shown.right, rect.x + rect.width, 2);
+        EXPECT_GT(shown.left, rect.x);
+      } else if (expected.controlId == kCentredLabel) {
+        EXPECT_NEAR(shown.left + shown.right, 2 * rect.x + rect.width, 3);
+        EXPECT_GT(shown.left, rect.x);
+      } else {
+        EXPECT_NEAR(shown.left, rect.x, 1);
+        if (expected.controlId != kChoiceList) {
+          EXPECT_NEAR(shown.right - shown.left, rect.width, 1);
+        }
       }
     }
     EXPECT_EQ(SendMessageW(Control(dialog, kTickBox), BM_GETCHECK, 0, 0), BST_CHECKED);
@@ -180,7 +192,7 @@ TEST_F(Win32DialogBackend, EveryControlKindIsMadeWithItsClassStyleAndText) {
     EXPECT_EQ(SendMessageW(progress, PBM_GETRANGE, FALSE, 0), 100);
     const HWND picture = GetTemplateControlWindow(dialog, kPictureIndex);
     EXPECT_EQ(Style(picture) & SS_TYPEMASK, SS_ICON);
-    EXPECT_NE(SendMessageW(picture, STM_GETICON, 0, 0), 0) << "the program's icon from its PNG bytes";
+    EXPECT_NE(SendMessageW(picture, STM_GETICON, 0, 0), 0) << "the program's icon from its icon resource";
   };
   EXPECT_EQ(RunWin32Dialog(kTemplate, SessionHandler(&session)), 1);
   EXPECT_TRUE(session.commands.empty()) << "the handler's own changes are no user's commands";

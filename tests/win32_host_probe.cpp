@@ -7,12 +7,17 @@
 //   frame <n> area=<w>x<h> viewport=<x>,<y>,<w>,<h> ticks=<t>
 //   fault <what>              a broken guarantee: a hook on another thread, a
 //                             callback inside another, a frame before start
+//   display off|on            with VELMORA_PROBE_DISPLAY_OFF=A,B: at tick A
+//                             the probe tells its window, as the system does,
+//                             that the display went off, and at tick B on
 #include <windows.h>
 #include <GL/gl.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 #include "platform/host/host.h"
 #include "platform/win32/host_win32.h"
@@ -25,6 +30,7 @@ bool started = false;
 bool insideCallback = false;
 int frames = 0;
 int ticks = 0;
+int displayOffTick = -1, displayOnTick = -1;
 
 void Log(const char* format, ...) {
   if (logFile == nullptr) return;
@@ -48,6 +54,34 @@ bool EnterCallback(const char* name) {
   return true;
 }
 
+BOOL CALLBACK NoteHostWindow(HWND window, LPARAM found) {
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (!IsWindowVisible(window) || std::wcscmp(className, L"VelmoraScreenSaver") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// What the system sends a window registered for the display's state when it
+// changes: GUID_CONSOLE_DISPLAY_STATE with 0 for off, 1 for on.
+void SendDisplayState(DWORD state) {
+  HWND window = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), NoteHostWindow, reinterpret_cast<LPARAM>(&window));
+  if (window == nullptr) {
+    Log("fault no window to tell the display's state");
+    return;
+  }
+  struct {
+    POWERBROADCAST_SETTING setting;
+    DWORD rest;
+  } message{};
+  message.setting.PowerSetting = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+  message.setting.DataLength = sizeof(DWORD);
+  std::memcpy(message.setting.Data, &state, sizeof state);
+  Log("display %s", state == 0 ? "off" : "on");
+  SendMessageW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&message.setting));
+}
+
 void StartProbeScene() {
   if (!EnterCallback("start")) return;
   int width = 0, height = 0;
@@ -57,6 +91,8 @@ void StartProbeScene() {
   StartThreadTimer(32, [] {
     if (!EnterCallback("tick")) return;
     ++ticks;
+    if (ticks == displayOffTick) SendDisplayState(0);
+    if (ticks == displayOnTick) SendDisplayState(1);
     insideCallback = false;
   });
   insideCallback = false;
@@ -96,6 +132,8 @@ int main(int argc, char** argv) {
   const char* logPath = std::getenv("VELMORA_PROBE_LOG");
   if (logPath != nullptr) logFile = std::fopen(logPath, "w");
   hostThread = GetCurrentThreadId();
+  const char* displayOff = std::getenv("VELMORA_PROBE_DISPLAY_OFF");
+  if (displayOff != nullptr) std::sscanf(displayOff, "%d,%d", &displayOffTick, &displayOnTick);
   SetHostProgram({ProvideProbeConfig, nullptr});
   return RunWin32Host(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,19 +57,23 @@ int WaitForExit(HANDLE process) {
 class Probe {
  public:
   // Starts the probe with the arguments; its log goes to a file of its own.
-  explicit Probe(const std::string& arguments) {
+  // `displayOffTicks` ("A,B"), when given, has it tell its window that the
+  // display went off at its timer's tick A and on at tick B.
+  explicit Probe(const std::string& arguments, const wchar_t* displayOffTicks = nullptr) {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     wchar_t file[MAX_PATH] = {};
     GetTempFileNameW(folder, L"vlp", 0, file);
     logPath_ = file;
     SetEnvironmentVariableW(L"VELMORA_PROBE_LOG", logPath_.c_str());
+    SetEnvironmentVariableW(L"VELMORA_PROBE_DISPLAY_OFF", displayOffTicks);
     std::wstring commandLine = L"\"" + ProbePath() + L"\" " + Wide(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                               &process_);
     SetEnvironmentVariableW(L"VELMORA_PROBE_LOG", nullptr);
+    SetEnvironmentVariableW(L"VELMORA_PROBE_DISPLAY_OFF", nullptr);
   }
   ~Probe() {
     if (started_) {
@@ -100,6 +105,18 @@ class Probe {
     }
     return false;
   }
+  // Waits, handling messages, until the probe has logged the line; false
+  // when it ended or did not log it in time.
+  bool WaitForLine(const std::string& wanted) {
+    const DWORD deadline = GetTickCount() + kWaitMilliseconds;
+    while (GetTickCount() < deadline && Running()) {
+      const std::vector<std::string> lines = LogLines();
+      if (std::find(lines.begin(), lines.end(), wanted) != lines.end()) return true;
+      PumpMessages();
+      Sleep(20);
+    }
+    return false;
+  }
   // The host's window: the top-level one in full screen, the parent's child
   // in preview.
   HWND Window(HWND parent = nullptr) const {
@@ -126,12 +143,12 @@ class Probe {
     return search.found;
   }
 
- private:
   int FramesDrawn() const {
     int frames = 0;
     for (const std::string& line : LogLines()) frames += line.rfind("frame ", 0) == 0;
     return frames;
   }
+ private:
   std::wstring logPath_;
   PROCESS_INFORMATION process_{};
   bool started_ = false;
@@ -236,8 +253,8 @@ TEST(Win32Host, FullScreenCoversTheScreenAndEndsOnInput) {
     EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_CHILD, 0);
 
-    // The first movement only says where the pointer is; one of a few pixels
-    // from there is a resting hand.
+    // A movement of a few pixels from where the pointer was at the start is
+    // a resting hand.
     PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
     SetCursorPos(103, 102);
     PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(103, 102));
@@ -259,6 +276,44 @@ TEST(Win32Host, FullScreenCoversTheScreenAndEndsOnInput) {
     const std::vector<std::string> lines = probe.LogLines();
     ExpectHooksInOrder(lines, false, screenWidth, screenHeight);
     ExpectThreadTimerTicked(lines);
+  }
+}
+
+// Nobody sees a frame while the display is off or the window is minimised:
+// none is drawn then, and drawing goes on when it shows again.
+TEST(Win32Host, DrawsNoFrameWhileNobodySeesIt) {
+  {
+    // Off at the 10th tick of the probe's 32 ms timer, on at the 60th.
+    Probe probe("/s", L"10,60");
+    ASSERT_TRUE(probe.Started());
+    ASSERT_TRUE(probe.WaitForLine("display on"));
+    EXPECT_TRUE(probe.WaitForFrames(3)) << "no frames once the display was on again";
+    const std::vector<std::string> lines = probe.LogLines();
+    const auto off = std::find(lines.begin(), lines.end(), "display off");
+    const auto on = std::find(lines.begin(), lines.end(), "display on");
+    ASSERT_TRUE(off != lines.end() && on != lines.end() && off < on) << "the probe did not switch the display";
+    EXPECT_EQ(std::count_if(off, on, [](const std::string& line) { return line.rfind("frame ", 0) == 0; }), 0)
+        << "frames drawn while the display was off";
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("fault", 0), 0u) << line;
+    PostMessageW(probe.Window(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(WaitForExit(probe.Process()), 0);
+  }
+  {
+    Probe probe("/s");
+    ASSERT_TRUE(probe.Started());
+    ASSERT_TRUE(probe.WaitForFrames(3));
+    const HWND window = probe.Window();
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    Sleep(300);  // a frame under way may still end
+    const int minimisedFrom = probe.FramesDrawn();
+    Sleep(1000);
+    EXPECT_EQ(probe.FramesDrawn(), minimisedFrom) << "frames drawn while minimised";
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(probe.WaitForFrames(3)) << "no frames once restored";
+    PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(WaitForExit(probe.Process()), 0);
   }
 }
 

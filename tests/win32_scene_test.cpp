@@ -28,6 +28,7 @@
 #include "screensaver/render/text_overlay.h"
 #include "tests/picture_checks.h"
 #include "tests/scene_restart.h"
+#include "tests/sun_in_view.h"
 #include "tests/win32_installed_textures.h"
 #include "tests/win32_preview_parent.h"
 #include "tests/win32_window_picture.h"
@@ -166,22 +167,6 @@ bool InsideAnyBox(const std::vector<PanelBox>& boxes, int x, int y) {
     if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) return true;
   }
   return false;
-}
-
-// The Sun's direction in the frame of the view: x to the right, y up, z
-// toward the viewer, for a globe turned so that the observer is in the
-// middle with north up; from the report's subsolar point.
-struct Direction {
-  double x, y, z;
-};
-Direction SunInView(const SkyReport& report, double latitude, double longitude) {
-  const double toRadians = 3.14159265358979323846 / 180;
-  const double declination = report.sunDeclination * toRadians;
-  const double hourAngle = (report.subsolarLongitude - longitude) * toRadians;
-  const double phi = latitude * toRadians;
-  return {std::cos(declination) * std::sin(hourAngle),
-          std::cos(phi) * std::sin(declination) - std::sin(phi) * std::cos(declination) * std::cos(hourAngle),
-          std::sin(phi) * std::sin(declination) + std::cos(phi) * std::cos(declination) * std::cos(hourAngle)};
 }
 
 // Day where the Sun stands, night opposite it: the mean brightness of the

@@ -29,17 +29,17 @@ struct ZoneCase {
   long bias;
   bool daylightInEffect;
   long offsetNow;  // bias plus the standard or the daylight bias
-  const char* englishTime;
+  const char* englishTime;  // with U+202F before the day period, as the Linux build's ICU writes it
   const char* russianTime;
 };
 
 const ZoneCase ZONE_CASES[] = {
-    {"UTC", DECEMBER_15_2026_10_00_UTC, 0, false, 0, "10:00:00 AM", "10:00:00"},
-    {"Europe/Moscow", DECEMBER_15_2026_10_00_UTC, -180, false, -180, "1:00:00 PM", "13:00:00"},
-    {"Europe/Moscow", JULY_15_2026_10_00_UTC, -180, false, -180, "1:00:00 PM", "13:00:00"},
-    {"Europe/Berlin", DECEMBER_15_2026_10_00_UTC, -60, false, -60, "11:00:00 AM", "11:00:00"},
-    {"Europe/Berlin", JULY_15_2026_10_00_UTC, -60, true, -120, "12:00:00 PM", "12:00:00"},
-    {"America/New_York", JULY_15_2026_10_00_UTC, 300, true, 240, "6:00:00 AM", "06:00:00"},
+    {"UTC", DECEMBER_15_2026_10_00_UTC, 0, false, 0, "10:00:00\u202FAM", "10:00:00"},
+    {"Europe/Moscow", DECEMBER_15_2026_10_00_UTC, -180, false, -180, "1:00:00\u202FPM", "13:00:00"},
+    {"Europe/Moscow", JULY_15_2026_10_00_UTC, -180, false, -180, "1:00:00\u202FPM", "13:00:00"},
+    {"Europe/Berlin", DECEMBER_15_2026_10_00_UTC, -60, false, -60, "11:00:00\u202FAM", "11:00:00"},
+    {"Europe/Berlin", JULY_15_2026_10_00_UTC, -60, true, -120, "12:00:00\u202FPM", "12:00:00"},
+    {"America/New_York", JULY_15_2026_10_00_UTC, 300, true, 240, "6:00:00\u202FAM", "06:00:00"},
 };
 
 std::string ProcessZone() {
@@ -82,10 +82,8 @@ TEST_F(Win32System, LongDateInTheRunTimesLanguage) {
   EXPECT_EQ(date, "Tuesday, December 15, 2026");
   ASSERT_STREQ(SetCrtLocale("Russian"), "Russian");
   ASSERT_TRUE(FormatLongDate(noon, &date));
-  // UTF-8, whatever code page the run-time writes in.
-  EXPECT_EQ(date.rfind("\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xBD\xD0\xB8\xD0\xBA, 15 ", 0), 0u) << date;  // "вторник, 15 "
-  EXPECT_NE(date.find("\xD0\xB4\xD0\xB5\xD0\xBA\xD0\xB0\xD0\xB1\xD1\x80"), std::string::npos) << date;  // "декабр"
-  EXPECT_NE(date.find("2026"), std::string::npos) << date;
+  // The month after the day in the genitive, U+202F before the year's "г.".
+  EXPECT_EQ(date, "вторник, 15 декабря 2026\u202Fг.");
 }
 
 TEST_F(Win32System, UnknownRunTimeLocaleFallsBackToC) {

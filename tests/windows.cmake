@@ -62,6 +62,9 @@ foreach(zone Europe/Moscow America/New_York Australia/Sydney)
   set_tests_properties(app_sky_test_${city} PROPERTIES ENVIRONMENT TZ=${zone} TIMEOUT 600)
 endforeach()
 
+# The texts of the installer's dialogs as well as the screen saver's.
+target_link_libraries(win32_dialog_texts_test PRIVATE velmora_installer_wizard)
+
 # The GDI text rasteriser on its own; the Win32 host through a stand-in scene
 # (win32_host_probe) that the test starts as the system starts a screen saver,
 # and Velmora.scr's own help.
@@ -96,7 +99,6 @@ set_tests_properties(velmora_sky_matches_linux PROPERTIES TIMEOUT 600)
 # setup_velmora.exe run unattended in fresh Wine prefixes: the files, the
 # textures, the settings and the current screen saver it leaves.
 # win32_installer_driver plays the user of its dialogs.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_executable(win32_installer_driver win32_installer_driver.cpp)
 target_link_libraries(win32_installer_driver PRIVATE velmora_base shell32 user32)
 add_test(NAME windows_installer_check

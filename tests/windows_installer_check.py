@@ -10,7 +10,8 @@ features runs.
 
 PAYLOAD_DIR holds the stripped Velmora.scr the installer carries; DRIVER_EXE
 (win32_installer_driver.cpp) plays the user of the setup dialogs and keeps
-a picture of the main dialog in WORK_DIR.
+pictures of them in WORK_DIR, where the pictures they show are compared
+with their PNG files.
 """
 import os
 import shutil
@@ -20,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 WINE = os.environ.get("VELMORA_WINE", "/usr/lib/wine/wine64")
 # Debian's wine64 has no wineserver on PATH (the wine package adds that).
@@ -27,7 +29,8 @@ WINESERVER = "/usr/lib/wine/wineserver"
 SETUP, SOURCE_DIR, PAYLOAD_DIR, WORK_DIR, DRIVER = sys.argv[1:6]
 DATA_FILES = ["town_en", "town_ru"]
 # name, width, height
-TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128)]
+TEXTURES = [("earth", 2048, 1024), ("clouds", 2048, 1024), ("earth_small", 256, 128), ("clouds_small", 256, 128),
+            ("night", 2048, 1024), ("night_small", 256, 128)]
 SETTINGS_KEY = r"HKCU\SOFTWARE\Quorvane\Velmora\Setting"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora 3D"
@@ -88,6 +91,76 @@ print(total / count)
 """
 
 
+def png_pixels(path):
+    """(width, height, [[(r, g, b)] rows from the top]) of an 8-bit RGB PNG without interlacing."""
+    data = read(path)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    chunks = {}
+    position = 8
+    while position < len(data):
+        length, kind = struct.unpack_from(">I4s", data, position)
+        chunks[kind] = chunks.get(kind, b"") + data[position + 8:position + 8 + length]
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
+    assert (depth, colour, interlace) == (8, 2, 0), path
+    raw = zlib.decompress(chunks[b"IDAT"])
+    stride = 3 * width
+    rows, above = [], [0] * stride
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], list(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = above[i]
+            c = above[i - 3] if i >= 3 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+            line[i] = (line[i] + [0, a, b, (a + b) // 2, paeth][kind]) & 0xFF
+        above = line
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, 3)])
+    return width, height, rows
+
+
+def bmp_pixels(path):
+    """(width, height, [[(r, g, b)] rows from the top]) of a 24-bit BMP with rows from the bottom up."""
+    data = read(path)
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    assert bits == 24 and height > 0, path
+    stride = (3 * width + 3) // 4 * 4
+    rows = []
+    for y in range(height - 1, -1, -1):
+        line = data[offset + y * stride:offset + y * stride + 3 * width]
+        rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 3 * width, 3)])
+    return width, height, rows
+
+
+# The colours reach the screen as they are: a picture shown pixel for pixel
+# differs from its file by at most this much in any channel where a display
+# rounds or dithers, and by far more where rows, stride or channels are wrong.
+PICTURE_TOLERANCE = 2
+
+
+def largest_picture_difference(shown_bmp, source_png):
+    """The largest difference of a channel between the source picture and the
+    control's pixels, where the picture lies best in the control."""
+    width, height, picture = png_pixels(source_png)
+    room_width, room_height, shown = bmp_pixels(shown_bmp)
+    assert room_width >= width and room_height >= height, (shown_bmp, room_width, room_height)
+    best = 255
+    for top in range(room_height - height + 1):
+        for left in range(room_width - width + 1):
+            worst = 0
+            for y in range(height):
+                for x in range(width):
+                    worst = max(worst, *(abs(s - p) for s, p in zip(shown[top + y][left + x], picture[y][x])))
+                    if worst >= best:
+                        break
+                if worst >= best:
+                    break
+            best = min(best, worst)
+    return best
+
+
 def read(path):
     with open(path, "rb") as stream:
         return stream.read()
@@ -137,9 +210,9 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
         said = result.stdout.decode("utf-8", "replace")
         self.assertIn("Установка программы завершена", said)
-        # One step a file: the ten files of the payload.
+        # One step a file: the twelve files of the payload.
         steps = [line.strip() for line in said.splitlines() if line.strip().endswith("%")]
-        self.assertEqual(steps, ["%d%%" % percent for percent in range(10, 101, 10)])
+        self.assertEqual(steps, ["%d%%" % (100 * done // 12) for done in range(1, 13)])
 
         folder = self.prefix.unix_path(r"C:\Program Files\Velmora 3D")
         for name in DATA_FILES:
@@ -165,7 +238,8 @@ class InstallerUnderWine(unittest.TestCase):
 
         settings = self.prefix.query(SETTINGS_KEY)
         expected_paths = {"textures00": "earth.bmp", "textures01": "earth_small.bmp", "textures02": "clouds.bmp",
-                          "textures03": "clouds_small.bmp", "places00": "town_en", "places01": "town_ru"}
+                          "textures03": "clouds_small.bmp", "textures04": "night.bmp", "textures05": "night_small.bmp",
+                          "places00": "town_en", "places01": "town_ru"}
         for value, name in expected_paths.items():
             self.assertEqual(settings.get(value), ("REG_SZ", "C:\\Program Files\\Velmora 3D\\" + name), value)
         self.assertEqual(settings.get("Language"), ("REG_BINARY", "01000000"))
@@ -184,10 +258,15 @@ class InstallerUnderWine(unittest.TestCase):
         self.expect_current_screen_saver(r"C:\windows\system32\Velmora.scr")
 
     def test_dialogs_install_in_the_language_picked(self):
-        picture = os.path.join(os.path.abspath(WORK_DIR), "installer_main_dialog_russian.bmp")
-        result = self.prefix.run(DRIVER, SETUP, r"C:\Velmora 3D", "Z:" + picture.replace("/", "\\"))
+        pictures = os.path.abspath(WORK_DIR)
+        result = self.prefix.run(DRIVER, SETUP, r"C:\Velmora 3D", "Z:" + pictures.replace("/", "\\"))
         self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
         self.assertEqual(result.stdout.decode("utf-8").strip(), "Установка программы завершена")
+        shown = [("installer_product_picture.bmp", os.path.join(SOURCE_DIR, "installer", "product_picture.png")),
+                 ("installer_progress_icon.bmp", os.path.join(SOURCE_DIR, "screensaver", "resources", "program_icon.png"))]
+        for name, source in shown:
+            difference = largest_picture_difference(os.path.join(WORK_DIR, name), source)
+            self.assertLessEqual(difference, PICTURE_TOLERANCE, name + " differs from " + os.path.basename(source))
         self.assertEqual(self.prefix.query(SETTINGS_KEY).get("Language"), ("REG_BINARY", "01000000"))
         for name, _, _ in TEXTURES:
             self.assertTrue(os.path.exists(self.prefix.unix_path("C:\\Velmora 3D\\" + name + ".bmp")), name)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # velmora-sky.exe under Wine against the Linux build's velmora-sky: the same
 # engine code with the same floating-point rules must print the same bytes of
-# JSON for every moment, place, zone and language below.
+# JSON for every moment, place, zone and language below; and the same panel,
+# with the date and the clock in the user's locale, for each language in
+# its own locale.
 #
 #   tests/windows_sky_check.sh WINDOWS_VELMORA_SKY LINUX_VELMORA_SKY
 set -euo pipefail
@@ -28,16 +30,35 @@ cases=(
   "2026-10-25T00:30:00Z 51.5 -0.13"       # London, the night clocks go back
 )
 failures=0
-# compare ZONE ARGUMENTS...
+compared=0
+# compare ZONE ARGUMENTS...: the same bytes.
 compare() {
   local zone=$1
   shift
   local expected actual
   expected=$(HOME="$home" XDG_CONFIG_HOME="$home/config" TZ="$zone" "$linux_sky" "$@")
   actual=$(TZ="$zone" /usr/lib/wine/wine64 "$windows_sky" "$@")
+  compared=$((compared + 1))
   if [ "$expected" != "$actual" ]; then
     echo "differs: TZ=$zone $*" >&2
     diff <(echo "$expected" | tr ',' '\n') <(echo "$actual" | tr ',' '\n') >&2 || true
+    failures=$((failures + 1))
+  fi
+}
+
+# compare_panel LOCALE ZONE ARGUMENTS...: the same lines (a Windows console's
+# end with CR LF), both programs in the locale, from which Wine takes the
+# user's locale as Linux does.
+compare_panel() {
+  local locale=$1 zone=$2
+  shift 2
+  local expected actual
+  expected=$(LC_ALL="$locale" HOME="$home" XDG_CONFIG_HOME="$home/config" TZ="$zone" "$linux_sky" "$@")
+  actual=$(LC_ALL="$locale" TZ="$zone" /usr/lib/wine/wine64 "$windows_sky" "$@" | tr -d '\r')
+  compared=$((compared + 1))
+  if [ "$expected" != "$actual" ]; then
+    echo "differs: LC_ALL=$locale TZ=$zone $*" >&2
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
     failures=$((failures + 1))
   fi
 }
@@ -56,5 +77,13 @@ for language in en ru; do
   compare UTC --json --at 1901-01-01T00:00:00Z --lat 48.86 --lon 2.35 --language "$language"
   compare UTC --json --at 2099-12-31T23:59:59Z --lat -33.87 --lon 151.21 --language "$language"
 done
-echo "$failures of $((${#cases[@]} * 4 + 6)) reports differ"
+# Moscow's morning, and its night, where the zone moves the date to the next
+# day, each in both zones.
+for at in 2026-12-15T10:00:00Z 2026-12-15T22:30:00Z; do
+  for zone in UTC Europe/Moscow; do
+    compare_panel en_US.UTF-8 "$zone" --at "$at" --lat 55.75 --lon 37.62 --language en
+    compare_panel ru_RU.UTF-8 "$zone" --at "$at" --lat 55.75 --lon 37.62 --language ru
+  done
+done
+echo "$failures of $compared reports differ"
 [ "$failures" -eq 0 ]

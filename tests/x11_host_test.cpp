@@ -8,6 +8,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -167,6 +170,64 @@ TEST_F(X11HostTest, FollowsTheGivenWindowThroughResizeAndRemap) {
   XDestroyWindow(display_, window);
   XSync(display_, False);
   EXPECT_EQ(WaitForExit(child), std::optional<int>(0)) << "the preview's window went away";
+}
+
+// The frames the saver has shown so far, as bench/swap_counter.c (preloaded)
+// last wrote them; 0 before the first.
+unsigned long long FramesShown(const std::string& counterPath) {
+  unsigned long long frames = 0;
+  std::sscanf(ReadWholeFile(counterPath).value_or("0").c_str(), "%llu", &frames);
+  return frames;
+}
+
+enum class Hidden { Unmapped, CoveredWhole };
+
+// Nobody sees a window that is unmapped or that another window covers whole:
+// no frame is drawn for it, and drawing resumes as soon as it shows again.
+TEST_F(X11HostTest, DrawsNoFrameWhileNobodyCanSeeTheWindow) {
+  struct Case {
+    Hidden hidden;
+    const char* what;
+  };
+  for (const Case& c : {Case{Hidden::Unmapped, "unmapped"}, Case{Hidden::CoveredWhole, "covered whole"}}) {
+    const Window window = MakeMappedWindow(320, 240);
+    const std::string counter = configHome_ + "/frames-" + std::to_string(static_cast<int>(c.hidden));
+    const ChildProcess child =
+        StartScreenSaver({"--window-id", Hex(window)},
+                         {"LD_PRELOAD=" + std::string(VELMORA_BIN_DIR) + "/libswap_counter.so",
+                          "SWAP_COUNTER_FILE=" + counter,
+                          // Under AddressSanitizer its run-time then loads after the counter.
+                          "ASAN_OPTIONS=verify_asan_link_order=0"});
+    ASSERT_TRUE(WaitUntil([&] { return FramesShown(counter) >= 3; })) << c.what;
+
+    Window cover = None;
+    if (c.hidden == Hidden::Unmapped) {
+      XUnmapWindow(display_, window);
+      ASSERT_TRUE(WaitForEvent(window, UnmapNotify));
+    } else {
+      cover = MakeMappedWindow(400, 300);
+    }
+    // A frame under way when the window went may still be shown; after
+    // that, none for a second, some twenty frame periods.
+    usleep(300000);
+    const unsigned long long hiddenFrom = FramesShown(counter);
+    usleep(1000000);
+    EXPECT_EQ(FramesShown(counter), hiddenFrom) << "frames drawn while " << c.what;
+
+    if (c.hidden == Hidden::Unmapped) {
+      XMapWindow(display_, window);
+    } else {
+      XDestroyWindow(display_, cover);
+    }
+    XSync(display_, False);
+    EXPECT_TRUE(WaitUntil([&] { return FramesShown(counter) >= hiddenFrom + 3; }))
+        << "no frames once the window shows again, after " << c.what;
+
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(child), std::optional<int>(0)) << c.what;
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+  }
 }
 
 // ---------------------------------------------------------------- what it refuses, and the dialog

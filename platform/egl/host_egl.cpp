@@ -33,6 +33,7 @@ struct OffscreenHost {
 
   SceneCallback startScene = nullptr;
   FrameCallback drawSceneFrame = nullptr;
+  SceneCallback endScene = nullptr;
   ThreadTimer timer;
   bool started = false;
   long long framesDrawn = 0;
@@ -174,6 +175,8 @@ void SetHostProgram(const HostProgram& program) { hostProgram = program; }
 
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
 
+void SetContextEndCallback(SceneCallback endScene) { host.endScene = endScene; }
+
 void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
 
 bool IsPreviewMode() { return host.preview; }
@@ -273,6 +276,7 @@ void CloseOffscreenHost() {
   // which would lose what the driver keeps for itself and load it again for
   // the next host.
   if (host.context != EGL_NO_CONTEXT) {
+    if (host.started && host.endScene != nullptr) host.endScene();
     eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(host.display, host.context);
   }

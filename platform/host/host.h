@@ -7,7 +7,9 @@
 // callback once with the GL context current and before any frame,
 // then the frame callback on each tick of its 32 ms frame timer (on screen,
 // 32 ms after the previous frame was done), showing the picture (swapping the
-// buffers) after each call that drew one. It sets the viewport to the drawing
+// buffers) after each call that drew one, and last, once the start-up
+// callback has run, the context-end callback with the context still current,
+// just before the context is destroyed. It sets the viewport to the drawing
 // area (below) after the start-up callback and after every change of it.
 // Timer ticks run on the same thread between frame callbacks, never inside
 // one.
@@ -46,6 +48,10 @@ using TimerTick = void (*)();
 
 void SetStartupCallback(SceneCallback startScene);
 void SetFrameCallback(FrameCallback drawSceneFrame);
+// The context takes the display lists and textures made in it when it goes;
+// a host may make another one for a later start-up in the same process (the
+// offscreen host does, for each picture of velmora-wallpaper).
+void SetContextEndCallback(SceneCallback endScene);
 
 // True when the scene draws into a preview window (a settings dialog's
 // thumbnail): fewer stars, no panel, half the frames.

@@ -33,6 +33,8 @@ void SetHostProgram(const HostProgram& program) { hostHooks.program = program; }
 
 void SetStartupCallback(SceneCallback startScene) { hostHooks.startScene = startScene; }
 
+void SetContextEndCallback(SceneCallback endScene) { hostHooks.endScene = endScene; }
+
 void SetFrameCallback(FrameCallback drawSceneFrame) { hostHooks.drawSceneFrame = drawSceneFrame; }
 
 bool IsPreviewMode() { return hostHooks.preview; }

@@ -41,6 +41,7 @@ struct HostHooks {
   HostProgram program;
   SceneCallback startScene = nullptr;
   FrameCallback drawSceneFrame = nullptr;
+  SceneCallback endScene = nullptr;
   HostTimers timers;
   bool preview = false;
   // The drawing area in pixels, kept current by the host, and the desktop's

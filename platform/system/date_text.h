@@ -10,8 +10,9 @@
 // time follows TZ as the C library reads it, and the locale is that of the C
 // runtime's LC_TIME category ("C" and "POSIX" write American English).
 // Replaces *utf8; false, with *utf8 untouched, when no form could be made.
-// On Windows the C run-time writes it ("%#x") in its locale, for the
-// system's time zone.
+// On Windows the system writes it for the system's time zone, in the C
+// run-time's locale: the same text as ICU for English (United States) and
+// Russian, the system's own long date for other locales.
 bool FormatLongDate(time_t moment, std::string* utf8);
 
 // The moment's local time of day in the locale's usual form with seconds

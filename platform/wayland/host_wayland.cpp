@@ -687,6 +687,7 @@ int RunWaylandHost(const HostCommandLine& commandLine, int argc, char** argv, ch
     if (hostHooks.startScene != nullptr) hostHooks.startScene();
     ApplyViewport();
     RunLoop();
+    if (hostHooks.endScene != nullptr) hostHooks.endScene();
   }
   ReleaseContext();
   EndOutputCopies();

@@ -5,6 +5,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,10 +110,8 @@ ControlClass ClassOf(const ControlTemplate& control) {
   const DWORD border = (style & kStyleBorder) ? WS_BORDER : 0;
   const DWORD scroll = (style & kStyleVerticalScroll) ? WS_VSCROLL : 0;
   switch (control.kind) {
-    case ControlKind::Label: {
-      const DWORD align = (style & kStyleAlignRight) ? SS_RIGHT : (style & kStyleAlignCentre) ? SS_CENTER : SS_LEFT;
-      return {kStaticAtom, nullptr, align | SS_NOPREFIX};
-    }
+    // Aligned by where it is placed (GiveTextRoom).
+    case ControlKind::Label: return {kStaticAtom, nullptr, SS_LEFT | SS_NOPREFIX};
     case ControlKind::GroupBox: return {kButtonAtom, nullptr, BS_GROUPBOX};
     case ControlKind::PushButton:
       return {kButtonAtom, nullptr,
@@ -128,8 +128,9 @@ ControlClass ClassOf(const ControlTemplate& control) {
     case ControlKind::DropDownList:
       return {kComboBoxAtom, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | border | WS_TABSTOP};
     case ControlKind::ProgressBar: return {0, "msctls_progress32", border};
-    // The icon is drawn at the control's size rather than resizing it.
-    case ControlKind::Picture: return {kStaticAtom, nullptr, SS_ICON | SS_REALSIZECONTROL};
+    // The icon is drawn at its own size in the control's middle, which
+    // keeps its size.
+    case ControlKind::Picture: return {kStaticAtom, nullptr, SS_ICON | SS_CENTERIMAGE};
   }
   return {};
 }
@@ -173,6 +174,86 @@ std::vector<WORD> BuildTemplate(const DialogTemplate& source) {
   return words.words;
 }
 
+// ---------------------------------------------------------------- room for the texts
+
+// A line of text as the control's font draws it from its pen: its advance,
+// the ink of its last glyph past the advance, and the font's average
+// character width.
+struct TextExtent {
+  int advance = 0;
+  int trailingInk = 0;
+  int averageCharWidth = 0;
+};
+
+TextExtent MeasureControlText(HWND control, const std::wstring& text) {
+  TextExtent extent;
+  const HDC context = GetDC(control);
+  const HGDIOBJ previousFont =
+      SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  if (GetTextExtentPoint32W(context, text.data(), static_cast<int>(text.size()), &size)) extent.advance = size.cx;
+  ABC last{};
+  if (GetCharABCWidthsW(context, text.back(), text.back(), &last) && last.abcC < 0) extent.trailingInk = -last.abcC;
+  TEXTMETRICW metrics{};
+  if (GetTextMetricsW(context, &metrics)) extent.averageCharWidth = metrics.tmAveCharWidth;
+  SelectObject(context, previousFont);
+  ReleaseDC(control, context);
+  return extent;
+}
+
+// The templates were laid out for one font; the dialog's own font, language
+// and scale are known only here, so each text is measured where it is shown.
+// A label is a static control drawing from its left edge, placed where its
+// alignment puts the text in its template's box and as wide as the text's
+// ink (at least the box, when aligned left): a right-aligned static control
+// would cut off a last letter that reaches past its advance. A push button,
+// check box or group box too narrow for its text grows, a button about its
+// middle with an average character clear on either side of the text, the
+// others to the right.
+void GiveTextRoom(const Dialog* dialog, const ControlState& control, HWND window) {
+  const ControlKind kind = control.source->kind;
+  const bool textControl = kind == ControlKind::Label || kind == ControlKind::PushButton ||
+                           kind == ControlKind::CheckBox || kind == ControlKind::GroupBox;
+  const std::wstring text = WindowText(window);
+  if (!textControl || text.empty()) return;
+  const DialogUnitRect& units = control.source->rect;
+  RECT box = {units.x, units.y, units.x + units.width, units.y + units.height};
+  const HWND dialogWindow = Backend(dialog)->window;
+  if (!MapDialogRect(dialogWindow, &box)) return;
+  const TextExtent extent = MeasureControlText(window, text);
+  const int ink = extent.advance + extent.trailingInk;
+  int needed = ink;
+  switch (kind) {
+    case ControlKind::Label: {
+      const unsigned style = control.source->style;
+      if (style & kStyleAlignRight) {
+        box.left = box.right - extent.advance;
+      } else if (style & kStyleAlignCentre) {
+        box.left = (box.left + box.right - extent.advance) / 2;
+      } else {
+        needed = std::max<int>(ink, box.right - box.left);
+      }
+      box.right = box.left + needed;
+      break;
+    }
+    case ControlKind::PushButton: needed += 2 * extent.averageCharWidth; break;
+    case ControlKind::CheckBox: needed += GetSystemMetrics(SM_CXMENUCHECK) + extent.averageCharWidth; break;
+    default: needed += 2 * extent.averageCharWidth; break;
+  }
+  const int growth = needed - (box.right - box.left);
+  if (growth > 0) {
+    if (kind == ControlKind::PushButton) box.left -= growth / 2;
+    box.right = box.left + needed;
+  }
+  RECT shown{};
+  GetWindowRect(window, &shown);
+  MapWindowPoints(nullptr, dialogWindow, reinterpret_cast<POINT*>(&shown), 2);
+  if (!EqualRect(&shown, &box)) {
+    SetWindowPos(window, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 // ---------------------------------------------------------------- showing the state
 
 // The selection as the state says; a list with an edit field then shows the
@@ -203,6 +284,7 @@ void ShowControlState(const Dialog* dialog, const ControlState& control, HWND wi
       break;
     case ControlKind::Picture: break;
   }
+  GiveTextRoom(dialog, control, window);
   EnableWindow(window, control.enabled);
   ShowWindow(window, control.visible ? SW_SHOWNA : SW_HIDE);
 }
@@ -311,16 +393,26 @@ void OnCommand(WindowsDialog* windows, int controlId, int notification) {
 
 // ---------------------------------------------------------------- building
 
-// A PNG image is a valid icon resource since Windows Vista; it is made at
-// the control's size in pixels.
+// The pictures are icon resources (cmake/dib_icon.py): a BITMAPINFOHEADER
+// of twice the picture's height, then its colours and mask. The icon is made
+// at the picture's own size, pixel for pixel, or at the largest whole multiple
+// of it that the control holds (a scaled desktop's larger control); a control
+// too small for it gets it shrunk to fit, its shape kept.
 HICON PictureIcon(int resourceId, HWND control) {
   const std::span<const unsigned char> bytes =
       g_pictureBytes != nullptr ? g_pictureBytes(resourceId) : std::span<const unsigned char>();
-  if (bytes.empty()) return nullptr;
-  RECT size;
-  GetClientRect(control, &size);
+  BITMAPINFOHEADER header;
+  if (bytes.size() < sizeof header) return nullptr;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  const LONG width = header.biWidth, height = header.biHeight / 2;
+  if (header.biSize < sizeof header || width <= 0 || height <= 0) return nullptr;
+  RECT room;
+  GetClientRect(control, &room);
+  const double fit = std::min(static_cast<double>(room.right) / width, static_cast<double>(room.bottom) / height);
+  const double scale = fit >= 1 ? std::floor(fit) : fit;
   return CreateIconFromResourceEx(const_cast<PBYTE>(bytes.data()), static_cast<DWORD>(bytes.size()), TRUE,
-                                  0x00030000, size.right, size.bottom, LR_DEFAULTCOLOR);
+                                  0x00030000, std::max(1, static_cast<int>(width * scale)),
+                                  std::max(1, static_cast<int>(height * scale)), LR_DEFAULTCOLOR);
 }
 
 // A dialog unit as the dialog manager measures it from the template's font:

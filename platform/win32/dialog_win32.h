@@ -12,9 +12,10 @@
 // bar); false when the system refuses.
 bool InitWin32Dialogs();
 
-// Where a picture control's image comes from: the bytes of an image file
-// (PNG) built into the program, for a resource id; empty for none. Pictures
-// show nothing until this is set.
+// Where a picture control's image comes from: the bytes of an icon resource
+// (a 32-bit DIB with its mask, which the build makes from the PNG pictures,
+// cmake/dib_icon.py) built into the program, for a resource id; empty for
+// none. Pictures show nothing until this is set.
 void SetDialogPictures(std::span<const unsigned char> (*pictureBytes)(int resourceId));
 
 // Runs a dialog without an owner until its handler ends it; its result, or

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ const char kProgramName[] = "Velmora.scr";
 const wchar_t kWindowClass[] = L"VelmoraScreenSaver";
 constexpr UINT kFramePeriodMilliseconds = 32;
 constexpr UINT_PTR kFrameTimerId = 1;
+// The power setting whose changes say the display went off (0), on (1) or
+// dimmed (2): GUID_CONSOLE_DISPLAY_STATE.
+constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+constexpr DWORD kDisplayOff = 0;
 // A window that appears under the pointer is sent a move although nobody
 // moved it, and a resting hand jitters: full screen ends only on a movement
 // larger than this, in pixels along either axis, from where the pointer was
@@ -53,6 +58,8 @@ struct Win32Host {
   int height = 0;
   SceneCallback startScene = nullptr;
   FrameCallback drawSceneFrame = nullptr;
+  SceneCallback endScene = nullptr;
+  bool sceneStarted = false;
   // Starts at the window's first paint.
   bool frameTimerRunning = false;
   bool drawingFrame = false;
@@ -63,6 +70,9 @@ struct Win32Host {
   POINT pointerStart{};
   // The monitor's dots per inch, kept current by WM_DPICHANGED.
   UINT dpi = USER_DEFAULT_SCREEN_DPI;
+  // While the display is off nobody sees a frame, so none is drawn.
+  HPOWERNOTIFY displayStateNotification = nullptr;
+  bool displayOff = false;
 };
 
 // The process's host, which the hooks of platform/host/host.h reach. Each
@@ -275,9 +285,10 @@ void FollowClientSize() {
 
 // A frame that drew nothing is not shown: the back buffer holds nothing
 // defined after the previous swap. A frame still running (a callback that
-// let messages through) or a minimised window gets no new one.
+// let messages through), a minimised window or a display that is off gets
+// no new one; the frame timer's next tick draws again once it shows.
 void DrawFrame() {
-  if (host.drawingFrame || host.drawSceneFrame == nullptr || IsIconic(host.window)) return;
+  if (host.drawingFrame || host.drawSceneFrame == nullptr || IsIconic(host.window) || host.displayOff) return;
   host.drawingFrame = true;
   if (host.drawSceneFrame()) {
     if (host.doubleBuffered) {
@@ -345,6 +356,16 @@ LRESULT CALLBACK HostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       // changes, not the window's place.
       host.dpi = HIWORD(wParam);
       return 0;
+    case WM_POWERBROADCAST: {
+      if (wParam != PBT_POWERSETTINGCHANGE) break;
+      const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
+      if (setting->PowerSetting == kConsoleDisplayState && setting->DataLength >= sizeof(DWORD)) {
+        DWORD state = 0;
+        std::memcpy(&state, setting->Data, sizeof state);
+        host.displayOff = state == kDisplayOff;
+      }
+      return TRUE;
+    }
     case WM_SETCURSOR:
       if (!fullScreen) break;
       SetCursor(nullptr);
@@ -355,6 +376,9 @@ LRESULT CALLBACK HostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       break;
     case WM_DESTROY:
       KillTimer(window, kFrameTimerId);
+      if (host.displayStateNotification != nullptr) UnregisterPowerSettingNotification(host.displayStateNotification);
+      host.displayStateNotification = nullptr;
+      if (host.sceneStarted && host.endScene != nullptr) host.endScene();
       DropContext(host.context);
       host.context = nullptr;
       ReleaseDC(window, host.deviceContext);
@@ -523,6 +547,7 @@ void StartSceneAtHighPriority() {
   const DWORD priority = GetPriorityClass(process);
   SetPriorityClass(process, HIGH_PRIORITY_CLASS);
   host.startScene();
+  host.sceneStarted = true;
   if (priority != 0) SetPriorityClass(process, priority);
 }
 
@@ -567,6 +592,8 @@ void CALLBACK RunThreadTick(HWND, UINT, UINT_PTR, DWORD) {
 void SetHostProgram(const HostProgram& program) { hostProgram = program; }
 
 void SetStartupCallback(SceneCallback startScene) { host.startScene = startScene; }
+
+void SetContextEndCallback(SceneCallback endScene) { host.endScene = endScene; }
 
 void SetFrameCallback(FrameCallback drawSceneFrame) { host.drawSceneFrame = drawSceneFrame; }
 
@@ -616,6 +643,9 @@ int RunWin32Host(int argc, char** argv) {
     EndMonitorCopies();
     return 1;
   }
+  // Windows answers at once with the display's present state.
+  host.displayStateNotification =
+      RegisterPowerSettingNotification(host.window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
   StartSceneAtHighPriority();
   ApplyViewport();
   ShowWindow(host.window, SW_SHOW);

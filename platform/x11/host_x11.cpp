@@ -438,6 +438,7 @@ int RunX11Host(const HostCommandLine& commandLine, int argc, char** argv) {
   if (hostHooks.startScene != nullptr) hostHooks.startScene();
   ApplyViewport();
   RunLoop();
+  if (hostHooks.endScene != nullptr) hostHooks.endScene();
   ReleaseContext();
   return 0;
 }

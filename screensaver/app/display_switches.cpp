@@ -16,6 +16,8 @@ constexpr DisplaySwitch DISPLAY_SWITCHES[] = {
     {"no-panel", &DisplaySwitchOverrides::noPanel},
     {"no-clouds", &DisplaySwitchOverrides::noClouds},
     {"no-day-night", &DisplaySwitchOverrides::noDayNight},
+    {"city-lights", &DisplaySwitchOverrides::cityLights},
+    {"no-city-lights", &DisplaySwitchOverrides::noCityLights},
 };
 
 bool TakeSwitch(const char* argument) {
@@ -46,4 +48,6 @@ void ApplyDisplaySwitchOverrides(SceneState& scene) {
   if (displaySwitchOverrides.noPanel) scene.showPanel = false;
   if (displaySwitchOverrides.noClouds) scene.showClouds = false;
   if (displaySwitchOverrides.noDayNight) scene.showDayNight = false;
+  if (displaySwitchOverrides.cityLights) scene.showCityLights = true;
+  if (displaySwitchOverrides.noCityLights) scene.showCityLights = false;
 }

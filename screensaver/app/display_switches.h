@@ -1,15 +1,18 @@
 // The display switches given on the screen saver's command line: each turns
-// one part of the picture off for that run, whatever the settings say, so
-// that a screen-saver daemon's options can choose without touching them.
+// one part of the picture off (or the city lights on) for that run, whatever
+// the settings say, so that a screen-saver daemon's options can choose
+// without touching them.
 #pragma once
 
 #include "screensaver/render/scene_state.h"
 
 struct DisplaySwitchOverrides {
-  bool noStars = false;     // --no-stars
-  bool noPanel = false;     // --no-panel
-  bool noClouds = false;    // --no-clouds
-  bool noDayNight = false;  // --no-day-night
+  bool noStars = false;       // --no-stars
+  bool noPanel = false;       // --no-panel
+  bool noClouds = false;      // --no-clouds
+  bool noDayNight = false;    // --no-day-night
+  bool cityLights = false;    // --city-lights
+  bool noCityLights = false;  // --no-city-lights, which wins over --city-lights
 };
 
 extern DisplaySwitchOverrides displaySwitchOverrides;

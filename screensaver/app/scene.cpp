@@ -32,9 +32,10 @@ namespace {
 
 constexpr int SKY_REPORT_EVERY_FRAMES = 4;
 
-// Made once and reused by every frame's spheres: filled, smooth normals,
-// texture coordinates on.
-GLUquadric* frameQuadric = nullptr;
+// Made once and reused for every textured sphere the scene compiles: filled,
+// smooth normals, texture coordinates on. A quadric holds no GL objects: one
+// serves every scene and context of the process.
+GLUquadric* sphereQuadric = nullptr;
 
 // A switch is one byte; any non-zero byte is on. Unreadable leaves it on.
 void ReadSwitch(const char* name, bool* value) {
@@ -116,6 +117,17 @@ void DrawTextLayer(SceneState& scene) {
   glPopMatrix();
 }
 
+// The context goes with every list and texture made in it, and a later one
+// hands out the same names for other objects: nothing of the scene may keep
+// one.
+void EndScene() {
+  SceneState& scene = sceneState;
+  FreeSceneTextures(scene.textures);
+  FreeCompiledTexts(scene.fonts);
+  FreeStarLists(scene.stars);
+  FreeGlobeLists(scene.globeLists);
+}
+
 void TickStarAnimation() {
   AdvanceStarAnimation(sceneState.stars, sceneState.random, sceneState.sceneWidth, sceneState.sceneHeight);
 }
@@ -139,11 +151,18 @@ void StartScene() {
   ReadSwitch("ShowText", &scene.showPanel);
   ReadSwitch("ShowClouds", &scene.showClouds);
   ReadSwitch("ShowDayNight", &scene.showDayNight);
+  ReadSwitch("ShowCityLights", &scene.showCityLights);
   ApplyDisplaySwitchOverrides(scene);
   ReadTexturePath("textures00", scene.earthTexturePath);
   ReadTexturePath("textures01", scene.earthPreviewTexturePath);
   ReadTexturePath("textures02", scene.cloudTexturePath);
   ReadTexturePath("textures03", scene.cloudPreviewTexturePath);
+  // Looked for only when shown: an installation from before the night
+  // textures has none, and then needs no word about it.
+  if (scene.showCityLights) {
+    ReadTexturePath("textures04", scene.nightTexturePath);
+    ReadTexturePath("textures05", scene.nightPreviewTexturePath);
+  }
 
   const time_t now = CurrentTime();
   if (sceneSettingOverrides.haveLocation) {
@@ -162,18 +181,20 @@ void StartScene() {
   } else {
     LoadSceneTextures(scene.textures, scene.earthTexturePath, scene.cloudTexturePath);
   }
+  if (scene.showCityLights) {
+    LoadNightTexture(scene.textures, scene.previewMode ? scene.nightPreviewTexturePath : scene.nightTexturePath);
+  }
   SetUpGlobeLighting();
+  if (!sphereQuadric) {
+    sphereQuadric = gluNewQuadric();
+    gluQuadricDrawStyle(sphereQuadric, GLU_FILL);
+    gluQuadricNormals(sphereQuadric, GLU_SMOOTH);
+    gluQuadricTexture(sphereQuadric, GL_TRUE);
+  }
+  CompileGlobeLists(scene, sphereQuadric);
 
   scene.random.state = static_cast<unsigned>(now);
   BuildStarField(scene.stars, scene.random, scene.sceneWidth, scene.sceneHeight);
-
-  // A quadric holds no GL objects: one serves every scene of the process.
-  if (!frameQuadric) {
-    frameQuadric = gluNewQuadric();
-    gluQuadricDrawStyle(frameQuadric, GLU_FILL);
-    gluQuadricNormals(frameQuadric, GLU_SMOOTH);
-    gluQuadricTexture(frameQuadric, GL_TRUE);
-  }
 
   StartThreadTimer(STAR_TIMER_MILLISECONDS, TickStarAnimation);
 }
@@ -188,6 +209,7 @@ bool DrawSceneFrame() {
   if (UpdateSceneExtents(scene)) {
     SetUpView(scene);
     StretchStarField(scene.stars, previousHeight, scene.sceneHeight);
+    CompileGlobeLists(scene, sphereQuadric);
   }
 
   glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
@@ -197,8 +219,8 @@ bool DrawSceneFrame() {
   ComputeSunLightPosition(skyReport, scene.location, sunX, sunY, sunZ);
 
   DrawTextLayer(scene);
-  if (scene.showStars) DrawStarField(scene, frameQuadric);
-  DrawGlobe(scene, frameQuadric, sunX, sunY, sunZ, CurrentTime());
+  if (scene.showStars) DrawStarField(scene, sphereQuadric);
+  DrawGlobe(scene, sunX, sunY, sunZ, CurrentTime());
   glFlush();
   return true;
 }
@@ -206,5 +228,6 @@ bool DrawSceneFrame() {
 HostConfig ProvideSceneConfig() {
   SetStartupCallback(StartScene);
   SetFrameCallback(DrawSceneFrame);
+  SetContextEndCallback(EndScene);
   return HostConfig{};
 }

@@ -35,7 +35,8 @@ void StartScene();
 bool DrawSceneFrame();
 
 // The scene's part of a HostProgram: registers StartScene and DrawSceneFrame
-// with the host and asks for the default window (double-buffered, a depth
+// with the host, and the freeing of what the scene made in the GL context for
+// when the context goes, and asks for the default window (double-buffered, a depth
 // buffer of 16 bits or more).
 HostConfig ProvideSceneConfig();
 

@@ -54,11 +54,15 @@ constexpr UiTextRow UI_TEXT_ROWS[] = {
      "Показывать облака"_cp1251},
     {UI_TEXT_SHOW_DAY_NIGHT, "Show day and night"_cp1251,
      "Показывать день и ночь"_cp1251},
+    {UI_TEXT_SHOW_CITY_LIGHTS, "Show city lights at night"_cp1251,
+     "Огни городов ночью"_cp1251},
     {UI_TEXT_DOWNLOAD_MORE,
      "You can download other Screensavers from web-site"_cp1251,
      "Вы можете скачать другие заставки с веб-сайта"_cp1251},
+    // Each word over its field, two spaces at least between the Russian
+    // words, whose columns they nearly fill.
     {UI_TEXT_ANGLE_FIELDS_HEADING, "degrees   minutes   seconds"_cp1251,
-     "градусы  минуты секунды"_cp1251},
+     "градусы  минуты  секунды"_cp1251},
     {UI_TEXT_CITY_LIST_FULL, 
      "It is impossible to add the new location!\n\r"
      "At first delete from the list unused cities, then try again."_cp1251,

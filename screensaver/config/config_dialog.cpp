@@ -20,13 +20,15 @@ namespace {
 struct DisplaySwitch {
   int controlId;
   const char* setting;
+  bool onWhenAbsent;
 };
 
 constexpr DisplaySwitch DISPLAY_SWITCHES[] = {
-    {SHOW_STARS_BOX, "ShowStar"},
-    {SHOW_PANEL_BOX, "ShowText"},
-    {SHOW_CLOUDS_BOX, "ShowClouds"},
-    {SHOW_DAY_NIGHT_BOX, "ShowDayNight"},
+    {SHOW_STARS_BOX, "ShowStar", true},
+    {SHOW_PANEL_BOX, "ShowText", true},
+    {SHOW_CLOUDS_BOX, "ShowClouds", true},
+    {SHOW_DAY_NIGHT_BOX, "ShowDayNight", true},
+    {SHOW_CITY_LIGHTS_BOX, "ShowCityLights", false},
 };
 
 struct ControlText {
@@ -39,6 +41,7 @@ constexpr ControlText FIXED_TEXTS[] = {
     {SHOW_PANEL_BOX, UI_TEXT_SHOW_PANEL},
     {SHOW_CLOUDS_BOX, UI_TEXT_SHOW_CLOUDS},
     {SHOW_DAY_NIGHT_BOX, UI_TEXT_SHOW_DAY_NIGHT},
+    {SHOW_CITY_LIGHTS_BOX, UI_TEXT_SHOW_CITY_LIGHTS},
     {1012, UI_TEXT_OBSERVER_LOCATION},
     {kConfigLatitudeLabelId, UI_TEXT_LATITUDE},
     {1011, UI_TEXT_LONGITUDE},
@@ -112,7 +115,7 @@ void InitConfigDialog(Dialog* dialog, void*) {
   ShowObserverLocation(dialog);
   FillCityListBox(dialog, latitudeStored && longitudeStored);
   for (const DisplaySwitch& displaySwitch : DISPLAY_SWITCHES) {
-    unsigned char value = 1;
+    unsigned char value = displaySwitch.onWhenAbsent ? 1 : 0;
     ReadSettingBytes(SETTINGS_SUBKEY, displaySwitch.setting, &value, sizeof value);
     SetCheck(dialog, displaySwitch.controlId, (value & 1) != 0);
   }

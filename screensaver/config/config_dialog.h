@@ -13,6 +13,7 @@ inline constexpr int SHOW_STARS_BOX = 1014;
 inline constexpr int SHOW_PANEL_BOX = 1018;
 inline constexpr int SHOW_CLOUDS_BOX = 1020;
 inline constexpr int SHOW_DAY_NIGHT_BOX = 1022;
+inline constexpr int SHOW_CITY_LIGHTS_BOX = 1027;
 
 // The handler of the configuration dialog; it keeps its state in the
 // process's location and city records.

@@ -23,6 +23,7 @@ namespace {
 constexpr char USAGE[] =
     "usage: Velmora.scr [--window | --fullscreen | --root | --window-id ID | --config] [--x11 | --wayland]\n"
     "                   [--no-stars] [--no-panel] [--no-clouds] [--no-day-night]\n"
+    "                   [--city-lights | --no-city-lights]\n"
     "The Velmora screen saver: the Earth lit where the Sun stands now, the stars, and the Sun's and the Moon's\n"
     "rise and set for your place.\n"
     "  --window        in a window of its own (also with no argument)\n"
@@ -36,6 +37,8 @@ constexpr char USAGE[] =
     "                  --fullscreen when WAYLAND_DISPLAY is set, and for the window when DISPLAY is not)\n"
     "  --no-stars, --no-panel, --no-clouds, --no-day-night\n"
     "                  leave that part out of the picture for this run, whatever the settings say\n"
+    "  --city-lights, --no-city-lights\n"
+    "                  the lights of the cities on the night side on or off for this run\n"
     "  -h, --help      this text\n"
     "It ends on SIGTERM. Exit status: 0 ended, 1 it could not run, 2 a malformed command line.\n";
 

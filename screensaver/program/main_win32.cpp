@@ -22,6 +22,7 @@ namespace {
 
 constexpr char USAGE[] =
     "usage: Velmora.scr [/s | /p HWND | /c] [--no-stars] [--no-panel] [--no-clouds] [--no-day-night]\n"
+    "                   [--city-lights | --no-city-lights]\n"
     "The Velmora screen saver: the Earth lit where the Sun stands now, the stars, and the Sun's and the Moon's\n"
     "rise and set for your place.\n"
     "  /s              full screen on every monitor; a key, a click or moving the mouse ends it\n"
@@ -29,6 +30,8 @@ constexpr char USAGE[] =
     "  /c              the configuration dialog (also with no argument)\n"
     "  --no-stars, --no-panel, --no-clouds, --no-day-night\n"
     "                  leave that part out of the picture for this run, whatever the settings say\n"
+    "  --city-lights, --no-city-lights\n"
+    "                  the lights of the cities on the night side on or off for this run\n"
     "  /?, --help      this text\n"
     "Exit status: 0 ended, 1 it could not run, 2 a malformed command line.\n";
 

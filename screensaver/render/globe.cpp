@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "screensaver/render/bmp_image.h"
+#include "screensaver/render/sphere_lists.h"
 #include "screensaver/render/view.h"
 
 namespace {
@@ -23,6 +24,12 @@ constexpr float SHININESS = 50.0f;
 constexpr float NIGHT_AMBIENT[4] = {0.12f, 0.12f, 0.12f, 1.0f};
 constexpr float EVEN_AMBIENT[4] = {0.99f, 0.99f, 0.99f, 1.0f};
 constexpr float WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float BLACK[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+// The city lights come in as the Sun sinks below the horizon and shine in
+// full from this depth on (nautical twilight's end), so that the night side
+// does not begin at a hard line.
+constexpr double TWILIGHT_DEPTH_DEGREES = 12.0;
 
 constexpr double RANDOM_RANGE = 32767.0;
 constexpr double DRIFT_SPEED_UNIT = 0.01;  // degrees per frame; speeds are 1 to 2 of these
@@ -35,6 +42,9 @@ constexpr Tessellation TEXTURED_GLOBE = {256, 64};
 constexpr Tessellation PLAIN_GLOBE = {256, 128};
 constexpr Tessellation CLOUD_SPHERE = {128, 32};
 constexpr Tessellation RIM_SPHERE = {256, 128};
+
+// The scene units the radii above are shares of.
+double SphereUnit(const SceneState& scene) { return GLOBE_SHARE * scene.sceneMin; }
 
 bool DriftNotStarted(const CloudDrift& d) {
   return d.driftX == 0 && d.driftY == 0 && d.driftZ == 0 && d.speedX == 0 && d.speedY == 0 && d.speedZ == 0;
@@ -95,6 +105,44 @@ void KeepRimBelowClearCap(double radius) {
   glEnable(GL_CLIP_PLANE1);
 }
 
+// Adds the night map onto the Earth just drawn, in the same frame and from
+// the same list, so that its fragments land exactly on the Earth's. Light 1
+// shines from the antisolar direction, alone, so a vertex's light is the
+// sine of the Sun's depth below its horizon, scaled to reach full at
+// TWILIGHT_DEPTH_DEGREES: none on the day side, graded through twilight.
+// Clip plane 2, set by the caller in the unrotated frame, keeps the pass to
+// the night hemisphere, where alone it can add anything.
+void AddCityLights(const SceneState& scene) {
+  const float fullFromDepth = static_cast<float>(1.0 / std::sin(TWILIGHT_DEPTH_DEGREES * M_PI / 180.0));
+  const float twilightRamp[4] = {fullFromDepth, fullFromDepth, fullFromDepth, 1.0f};
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, twilightRamp);
+  glLightfv(GL_LIGHT1, GL_SPECULAR, BLACK);
+  glDisable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, BLACK);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, scene.textures.nightTexture);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_CLIP_PLANE2);
+  // Inside the disc every pixel lies whole under one triangle or another, so
+  // one colour for all its samples changes nothing there and costs a tenth
+  // of the frame less; only a city right on the limb keeps a rough edge.
+  SetMultisampling(false);
+  glCallList(scene.globeLists.earth);
+  SetMultisampling(true);
+  glDisable(GL_CLIP_PLANE2);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+  glDisable(GL_LIGHT1);
+  glEnable(GL_LIGHT0);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, NIGHT_AMBIENT);
+}
+
 }  // namespace
 
 void SetUpGlobeLighting() {
@@ -105,6 +153,25 @@ void SetUpGlobeLighting() {
   glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, LIGHT_ATTENUATION);
   glMaterialf(GL_FRONT, GL_SHININESS, SHININESS);
   glMaterialfv(GL_FRONT, GL_SPECULAR, WHITE);
+}
+
+void CompileGlobeLists(SceneState& scene, GLUquadric* quadric) {
+  FreeGlobeLists(scene.globeLists);
+  GlobeLists& lists = scene.globeLists;
+  const double unit = SphereUnit(scene);
+  const Tessellation globe =
+      scene.previewMode ? PREVIEW_GLOBE : (scene.textures.earthTextureLoaded ? TEXTURED_GLOBE : PLAIN_GLOBE);
+  lists.earth = CompileSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
+  if (scene.showClouds) {
+    lists.clouds = CompileSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
+  }
+  if (!scene.previewMode) lists.rim = CompileSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+}
+
+void FreeGlobeLists(GlobeLists& lists) {
+  FreeList(lists.earth);
+  FreeList(lists.clouds);
+  FreeList(lists.rim);
 }
 
 void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
@@ -123,7 +190,7 @@ void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
   drift.driftZ += drift.speedZ;
 }
 
-void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY, double sunZ, time_t now) {
+void DrawGlobe(SceneState& scene, double sunX, double sunY, double sunZ, time_t now) {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);
   if (scene.showDayNight) glEnable(GL_LIGHT0);
@@ -143,7 +210,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   glColor4f(1, 1, 1, 1);
   glTranslated(scene.sceneWidth / 2, scene.sceneHeight / 2, GLOBE_Z);
 
-  const double unit = GLOBE_SHARE * scene.sceneMin;
+  const double unit = SphereUnit(scene);
   const TextureSet& t = scene.textures;
   if (t.earthTextureLoaded) {
     glEnable(GL_TEXTURE_2D);
@@ -151,17 +218,29 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
   } else {
     glDisable(GL_TEXTURE_2D);
   }
+  // The lights need the day and night shading: without it there is no night.
+  const bool cityLights = scene.showCityLights && scene.showDayNight && t.nightTextureLoaded;
+  if (cityLights) {
+    // In the unrotated frame, like the Sun's position: the antisolar
+    // direction, and the plane through the Earth's centre facing it.
+    const double length = std::sqrt(sunX * sunX + sunY * sunY + sunZ * sunZ);
+    const float antisolar[4] = {static_cast<float>(-sunX / length), static_cast<float>(-sunY / length),
+                                static_cast<float>(-sunZ / length), 0.0f};
+    glLightfv(GL_LIGHT1, GL_POSITION, antisolar);
+    const double nightHalf[4] = {antisolar[0], antisolar[1], antisolar[2], 0};
+    glClipPlane(GL_CLIP_PLANE2, nightHalf);
+  }
   // North up and the observer's meridian toward the viewer.
   glPushMatrix();
   glRotated(scene.location.latitude - 90, 1, 0, 0);
   glRotated(-scene.location.longitude, 0, 0, 1);
-  const Tessellation globe = scene.previewMode ? PREVIEW_GLOBE : (t.earthTextureLoaded ? TEXTURED_GLOBE : PLAIN_GLOBE);
   // The far half of the opaque Earth lies wholly behind its near half, which
   // covers the same outline: drawing it would only shade fragments that the
   // near half then replaces.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  gluSphere(quadric, GLOBE_RADIUS * unit, globe.slices, globe.stacks);
+  glCallList(scene.globeLists.earth);
+  if (cityLights) AddCityLights(scene);
   glDisable(GL_CULL_FACE);
   glPopMatrix();
 
@@ -178,7 +257,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     glRotated(d.driftX, 1, 0, 0);
     glRotated(d.driftZ, 0, 0, 1);
     glRotated(d.driftY, 0, 1, 0);
-    gluSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
+    glCallList(scene.globeLists.clouds);
     glPopMatrix();
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_TEXTURE_2D);
@@ -191,7 +270,7 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
     glBindTexture(GL_TEXTURE_2D, t.rimTexture);
     KeepInFrontOfEarthsMiddle(RIM_RADIUS * unit);
     KeepRimBelowClearCap(RIM_RADIUS * unit);
-    gluSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+    glCallList(scene.globeLists.rim);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);
   }
@@ -202,5 +281,5 @@ void DrawGlobe(SceneState& scene, GLUquadric* quadric, double sunX, double sunY,
 
 GlobeOutline GlobeOutlineOf(const SceneState& scene) {
   return {scene.windowWidth / 2.0, scene.windowHeight / 2.0,
-          CLOUD_RADIUS * GLOBE_SHARE * scene.sceneMin / scene.pixelUnit};
+          CLOUD_RADIUS * SphereUnit(scene) / scene.pixelUnit};
 }

@@ -23,6 +23,16 @@ struct TextureSet {
   int earthWidth = 0, earthHeight = 0;
   int cloudWidth = 0, cloudHeight = 0;
   bool earthTextureLoaded = false;
+  // The city lights by night: made only when they are shown, and only from a
+  // file that could be read.
+  GLuint nightTexture = 0;
+  bool nightTextureLoaded = false;
+};
+
+// Display lists of the globe's spheres, made for the scene's extents; 0 where
+// there is none.
+struct GlobeLists {
+  GLuint earth = 0, clouds = 0, rim = 0;
 };
 
 // Angles in degrees and speeds in degrees per drawn cloud frame; all zero until
@@ -36,6 +46,13 @@ inline constexpr int STAR_COUNT = 100;
 inline constexpr int FLARE_COUNT = 1;
 inline constexpr int PREVIEW_STAR_COUNT = 20;
 
+// A star's core compiled into a display list in its place, and the place and
+// size it was compiled for.
+struct CoreList {
+  GLuint list = 0;
+  double x = 0, y = 0, angle = 0, radius = 0;
+};
+
 struct StarField {
   double starX[STAR_COUNT + FLARE_COUNT] = {};  // scene units; the flares after the stars
   double starY[STAR_COUNT + FLARE_COUNT] = {};
@@ -47,8 +64,8 @@ struct StarField {
   double flareTime = -0.2;                 // the animation clock
   double flareSize = 0, flareAlpha = 0;
   bool flarePlaced = true;                 // moved since its last showing
-  // Display lists of star cores, by radius.
-  std::map<double, GLuint> coreLists;
+  CoreList coreLists[STAR_COUNT];
+  GLuint flareSphereLists[3] = {};  // of radius 1: 4, 16 and 32 slices and stacks
 };
 
 struct TextFont;
@@ -117,6 +134,9 @@ struct SceneRandom {
 struct SceneState {
   bool previewMode = false;
   bool showStars = true, showPanel = true, showClouds = true, showDayNight = true;
+  // Off unless asked for: installations from before the night textures, and
+  // users who never asked, keep the picture they had.
+  bool showCityLights = false;
   // The maker's caption fades in and out over the first seconds on screen; a
   // still picture (a desktop background) leaves it out.
   bool showCaption = true;
@@ -124,6 +144,8 @@ struct SceneState {
   char earthPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/earth_small.bmp";
   char cloudTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds.bmp";
   char cloudPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/clouds_small.bmp";
+  char nightTexturePath[SCENE_PATH_SIZE] = "./pictures/night.bmp";
+  char nightPreviewTexturePath[SCENE_PATH_SIZE] = "./pictures/night_small.bmp";
   ObserverLocation location;
   bool locationDefaulted = false;
   double sceneWidth = SCENE_WIDTH, sceneHeight = 0, sceneMax = 0, sceneMin = 0;
@@ -132,6 +154,7 @@ struct SceneState {
   double displayScale = 1;  // the desktop's scale there: what is sized in pixels is multiplied by it
   int frameCounter = -1;
   TextureSet textures;
+  GlobeLists globeLists;
   CloudDrift cloudDrift;
   StarField stars;
   PanelFonts fonts;

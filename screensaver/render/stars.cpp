@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "screensaver/render/sphere_lists.h"
 
 namespace {
 
@@ -26,50 +30,55 @@ void PlaceAtRandom(StarField& field, int index, SceneRandom& random, double scen
   field.starY[index] = RandomPermille(random) * 0.001 * sceneHeight;
 }
 
+// A ray's colours at the core and at its tip, which has the sky's colour so
+// that the ray fades into it, with the star's opacity. The rays take no light
+// but an ambient one, so they are drawn unlit in their colours' products with
+// it.
 struct RayColors {
-  float centre[4];  // at the core
-  float tip[4];     // the sky's colour, so a ray fades into it
+  float centre[4];
+  float tip[4];
 };
 
-RayColors MakeRayColors(double opacity) {
+RayColors MakeRayColors(double opacity, const float (&ambient)[4]) {
   const float a = static_cast<float>(opacity);
-  return {{1, 1, 1, a}, {BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], a}};
+  return {{ambient[0], ambient[1], ambient[2], a},
+          {BACKGROUND_COLOR[0] * ambient[0], BACKGROUND_COLOR[1] * ambient[1], BACKGROUND_COLOR[2] * ambient[2], a}};
 }
 
-// Four rays from tips (+-dx, 0) and (0, +-dy) to the centre.
-void DrawCross(const RayColors& colors, double dx, double dy) {
+// Lines from a tip to a centre, in scene coordinates, with a colour at each
+// end: the rays of many stars for one glDrawArrays.
+struct RayBatch {
+  std::vector<float> positions;  // x, y, z of each end
+  std::vector<float> colors;     // r, g, b, a of each end
+};
+
+void AddEnd(RayBatch& batch, double x, double y, double z, const float (&color)[4]) {
+  batch.positions.insert(batch.positions.end(), {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+  batch.colors.insert(batch.colors.end(), std::begin(color), std::end(color));
+}
+
+// Four rays to the centre (x, y, z) from the tips (-dx, 0), (dx, 0), (0, dy)
+// and (0, -dy), turned by `degrees`.
+void AddCross(RayBatch& batch, const RayColors& colors, double x, double y, double z, double degrees, double dx,
+              double dy) {
+  const double turn = degrees * M_PI / 180;
+  const double c = std::cos(turn), s = std::sin(turn);
   const double tips[4][2] = {{-dx, 0}, {dx, 0}, {0, dy}, {0, -dy}};
-  glBegin(GL_LINES);
   for (const auto& tip : tips) {
-    glColor4fv(colors.tip);
-    glVertex2d(tip[0], tip[1]);
-    glColor4fv(colors.centre);
-    glVertex2d(0, 0);
+    AddEnd(batch, x + c * tip[0] - s * tip[1], y + s * tip[0] + c * tip[1], z, colors.tip);
+    AddEnd(batch, x, y, z, colors.centre);
   }
-  glEnd();
 }
 
-// The four rays turned by a further `degrees`.
-void DrawTurnedCross(const RayColors& colors, double degrees, double dx, double dy) {
-  glPushMatrix();
-  glRotated(degrees, 0, 0, 1);
-  DrawCross(colors, dx, dy);
-  glPopMatrix();
-}
-
-// What stars and the flare share before their rays: blending, colour
-// material, lines of the rays' width, the bluish ambient, and the frame moved
-// to (x, y, z) and turned by the angle.
-void BeginRays(double x, double y, double z, double angle, float rayWidth) {
-  glPushMatrix();
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_COLOR_MATERIAL);
-  glLineWidth(rayWidth);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, STAR_AMBIENT);
-  glTranslated(x, y, z);
-  glRotated(angle, 0, 0, 1);
+void DrawRays(const RayBatch& batch) {
+  if (batch.positions.empty()) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, batch.positions.data());
+  glColorPointer(4, GL_FLOAT, 0, batch.colors.data());
+  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(batch.positions.size() / 3));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // How far the flare of that size reaches: its upright cross as far as its
@@ -88,9 +97,86 @@ bool ReachesText(const SceneState& scene, double x, double y, double reach, floa
   return false;
 }
 
-void EndRays() {
-  glDisable(GL_BLEND);
-  glEnable(GL_TEXTURE_2D);
+// The star's core: a sphere of 16 slices and stacks in its place, lifted
+// toward the viewer off its rays, lit by light 0 from its upper right in its
+// own turned frame. Compiled again when the star has moved or changed.
+GLuint CoreListOf(StarField& field, int star, double radius) {
+  CoreList& core = field.coreLists[star];
+  const double x = field.starX[star], y = field.starY[star], angle = field.starAngle[star];
+  if (core.list != 0 && core.x == x && core.y == y && core.angle == angle && core.radius == radius) return core.list;
+  FreeList(core.list);
+  core = {glGenLists(1), x, y, angle, radius};
+  if (core.list == 0) return 0;
+  GLUquadric* solid = gluNewQuadric();
+  gluQuadricDrawStyle(solid, GLU_FILL);
+  gluQuadricNormals(solid, GLU_SMOOTH);
+  glNewList(core.list, GL_COMPILE);
+  glPushMatrix();
+  glTranslated(core.x, core.y, STAR_Z);
+  glRotated(core.angle, 0, 0, 1);
+  glTranslated(0, 0, CORE_LIFT);
+  glLightfv(GL_LIGHT0, GL_POSITION, CORE_LIGHT_POSITION);
+  gluSphere(solid, radius, CORE_TESSELLATION, CORE_TESSELLATION);
+  glPopMatrix();
+  glEndList();
+  gluDeleteQuadric(solid);
+  return core.list;
+}
+
+// The flare's glow: nested spheres of radius 1, scaled to their shares of
+// its size, textured but the smallest.
+struct FlareSphere {
+  int list;  // index in flareSphereLists
+  double share;
+  bool textured;
+};
+constexpr int FLARE_SPHERE_TESSELLATIONS[3] = {4, 16, 32};
+constexpr FlareSphere FLARE_SPHERES[] = {
+    {0, 0.05, false}, {1, 0.2, true}, {2, 0.65, true}, {2, 0.75, true}, {2, 1.0, true}};
+
+GLuint FlareSphereList(StarField& field, int index, GLUquadric* quadric) {
+  GLuint& list = field.flareSphereLists[index];
+  if (list == 0) {
+    list = CompileSphere(quadric, 1, FLARE_SPHERE_TESSELLATIONS[index], FLARE_SPHERE_TESSELLATIONS[index]);
+  }
+  return list;
+}
+
+// The flare at (x, y): an upright and a 45-degree cross, and its glow, lit
+// by the bluish ambient light alone. One flare, whose long rays show every
+// step of their ends: they are placed by the GL in the flare's own frame.
+void DrawFlare(StarField& field, GLUquadric* quadric, double x, double y, double size, double alpha) {
+  const RayColors colors = MakeRayColors(alpha, STAR_AMBIENT);
+  const double length = 2 * size;
+  const double q = length / 3;
+  RayBatch upright, diagonal;
+  AddCross(upright, colors, 0, 0, 0, 0, 0.4 * length, 0.5 * length);
+  AddCross(diagonal, colors, 0, 0, 0, 0, q / 2, q / 2);
+  glDisable(GL_LIGHTING);
+  glPushMatrix();
+  glTranslated(x, y, FLARE_Z);
+  DrawRays(upright);
+  glPushMatrix();
+  glRotated(45, 0, 0, 1);
+  DrawRays(diagonal);
+  glPopMatrix();
+
+  glEnable(GL_LIGHTING);
+  glDisable(GL_LIGHT0);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, STAR_AMBIENT);
+  glColor4f(1, 1, 1, static_cast<float>(alpha));
+  glTranslated(0, 0, CORE_LIFT);
+  // The glow texture is brightest toward the pole facing the viewer and clear
+  // on the outline: the nested spheres add up to a soft disc.
+  for (const FlareSphere& sphere : FLARE_SPHERES) {
+    if (sphere.textured) glEnable(GL_TEXTURE_2D);
+    else glDisable(GL_TEXTURE_2D);
+    glPushMatrix();
+    glScaled(sphere.share * q, sphere.share * q, sphere.share * q);
+    glCallList(FlareSphereList(field, sphere.list, quadric));
+    glPopMatrix();
+  }
+  glDisable(GL_TEXTURE_2D);
   glPopMatrix();
 }
 
@@ -146,26 +232,55 @@ void DrawStarField(SceneState& scene, GLUquadric* quadric) {
   StarField& field = scene.stars;
   const bool previewMode = scene.previewMode;
   const float rayWidth = static_cast<float>(scene.displayScale);
-  glPushMatrix();
+  const int count = previewMode ? PREVIEW_STAR_COUNT : STAR_COUNT;
+  // The stars' upright and 45-degree crosses go under their cores, in the
+  // bluish sky light; the turned crosses over them, in the cores' light.
+  RayBatch under, over;
+  struct ShownStar {
+    int index;
+    double coreRadius;
+  };
+  ShownStar shown[STAR_COUNT];
+  int shownCount = 0;
+  for (int i = 0; i < count; ++i) {
+    const StarGeometry g = StarGeometryFor(field.starSize[i], previewMode);
+    const double x = field.starX[i], y = field.starY[i], angle = field.starAngle[i];
+    if (ReachesText(scene, x, y, StarReach(g), rayWidth)) continue;
+    shown[shownCount++] = {i, g.coreRadius};
+    if (g.firstCrosses) {
+      const RayColors colors = MakeRayColors(field.starBrightness[i], STAR_AMBIENT);
+      AddCross(under, colors, x, y, STAR_Z, angle, g.crossX, g.crossY);
+      AddCross(under, colors, x, y, STAR_Z, angle + 45, g.diagonal, g.diagonal);
+    }
+    const RayColors colors = MakeRayColors(field.starBrightness[i], CORE_AMBIENT);
+    AddCross(over, colors, x, y, STAR_Z, angle + 22, g.turned, g.turned);
+    AddCross(over, colors, x, y, STAR_Z, angle - 22, g.turned, g.turned);
+  }
+
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glLineWidth(rayWidth);
+  glDisable(GL_LIGHTING);
+  DrawRays(under);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
-  const int shown = previewMode ? PREVIEW_STAR_COUNT : STAR_COUNT;
-  for (int i = 0; i < shown; ++i) {
-    const double reach = StarReach(StarGeometryFor(field.starSize[i], previewMode));
-    if (ReachesText(scene, field.starX[i], field.starY[i], reach, rayWidth)) continue;
-    DrawStar(field, field.starX[i], field.starY[i], field.starSize[i], field.starAngle[i], field.starBrightness[i],
-             previewMode, rayWidth);
+  glEnable(GL_COLOR_MATERIAL);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, CORE_AMBIENT);
+  for (int k = 0; k < shownCount; ++k) {
+    glColor4f(1, 1, 1, static_cast<float>(field.starBrightness[shown[k].index]));
+    glCallList(CoreListOf(field, shown[k].index, shown[k].coreRadius));
   }
+  glDisable(GL_LIGHTING);
+  DrawRays(over);
+
   glBindTexture(GL_TEXTURE_2D, scene.textures.glowTexture);
   for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
     if (ReachesText(scene, field.starX[f], field.starY[f], FlareReach(2 * FLARE_MAX_SIZE_HALF), rayWidth)) continue;
-    glDisable(GL_LIGHT0);
-    DrawFlare(quadric, field.starX[f], field.starY[f], field.flareSize, 0, field.flareAlpha, rayWidth);
-    glEnable(GL_LIGHT0);
+    DrawFlare(field, quadric, field.starX[f], field.starY[f], field.flareSize, field.flareAlpha);
   }
-  glPopMatrix();
+  glDisable(GL_BLEND);
 }
 
 double StarReach(const StarGeometry& g) {
@@ -188,61 +303,10 @@ StarGeometry StarGeometryFor(double size, bool previewMode) {
   return g;
 }
 
-void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode,
-              float rayWidth) {
-  const RayColors colors = MakeRayColors(brightness);
-  const StarGeometry g = StarGeometryFor(size, previewMode);
-  BeginRays(x, y, STAR_Z, angle, rayWidth);
-  if (g.firstCrosses) {
-    DrawCross(colors, g.crossX, g.crossY);
-    DrawTurnedCross(colors, 45, g.diagonal, g.diagonal);
+void FreeStarLists(StarField& field) {
+  for (CoreList& core : field.coreLists) {
+    FreeList(core.list);
+    core = CoreList{};
   }
-  glPushMatrix();
-  glTranslated(0, 0, CORE_LIFT);
-  glLightfv(GL_LIGHT0, GL_POSITION, CORE_LIGHT_POSITION);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, CORE_AMBIENT);
-  glColor4fv(colors.centre);
-  DrawCachedSolidSphere(field, g.coreRadius);
-  glPopMatrix();
-  DrawTurnedCross(colors, 22, g.turned, g.turned);
-  DrawTurnedCross(colors, -22, g.turned, g.turned);
-  EndRays();
-}
-
-void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha, float rayWidth) {
-  const RayColors colors = MakeRayColors(alpha);
-  const double length = 2 * size;
-  BeginRays(x, y, FLARE_Z, angle, rayWidth);
-  DrawCross(colors, 0.4 * length, 0.5 * length);
-  const double q = length / 3;
-  DrawTurnedCross(colors, 45, q / 2, q / 2);
-  glPushMatrix();
-  glTranslated(0, 0, CORE_LIFT);
-  glColor4fv(colors.centre);
-  gluSphere(quadric, 0.05 * q, 4, 4);
-  // The glow texture is brightest toward the pole facing the viewer and clear
-  // on the outline: the nested spheres add up to a soft disc.
-  glEnable(GL_TEXTURE_2D);
-  gluSphere(quadric, 0.2 * q, 16, 16);
-  for (const double share : {0.65, 0.75, 1.0}) gluSphere(quadric, share * q, 32, 32);
-  glDisable(GL_TEXTURE_2D);
-  glPopMatrix();
-  EndRays();
-}
-
-void DrawCachedSolidSphere(StarField& field, double radius) {
-  const auto found = field.coreLists.find(radius);
-  if (found != field.coreLists.end()) {
-    glCallList(found->second);
-    return;
-  }
-  const GLuint list = glGenLists(1);
-  GLUquadric* solid = gluNewQuadric();
-  gluQuadricDrawStyle(solid, GLU_FILL);
-  gluQuadricNormals(solid, GLU_SMOOTH);
-  glNewList(list, GL_COMPILE_AND_EXECUTE);
-  gluSphere(solid, radius, CORE_TESSELLATION, CORE_TESSELLATION);
-  glEndList();
-  gluDeleteQuadric(solid);
-  field.coreLists[radius] = list;
+  for (GLuint& list : field.flareSphereLists) FreeList(list);
 }

@@ -35,7 +35,10 @@ void StretchStarField(StarField& field, double oldSceneHeight, double newSceneHe
 // scaled desktop. A star or flare that would reach a string the text layer
 // showed in this frame, or come within STAR_CLEARANCE_PIXELS of one, is left
 // out of the frame (the flare by the size it swells to, so that it never
-// vanishes half way).
+// vanishes half way). The cores and the flare's spheres are display lists,
+// compiled (the flare's with the quadric) when first drawn in a context and
+// each core again when its star has moved; the rays of all stars go to the GL
+// in a few arrays.
 void DrawStarField(SceneState& scene, GLUquadric* quadric);
 inline constexpr double STAR_CLEARANCE_PIXELS = 4;
 
@@ -52,13 +55,5 @@ StarGeometry StarGeometryFor(double size, bool previewMode);
 // How far from its centre any part of that star reaches, in scene units.
 double StarReach(const StarGeometry& geometry);
 
-// A star at (x, y): rays fading from its core (brightness) into the sky.
-void DrawStar(StarField& field, double x, double y, double size, double angle, double brightness, bool previewMode,
-              float rayWidth);
-
-// The flare at (x, y): rays and nested glow-textured spheres.
-void DrawFlare(GLUquadric* quadric, double x, double y, double size, double angle, double alpha, float rayWidth);
-
-// A solid sphere of 16 slices and stacks, compiled into a display list the
-// first time a radius is seen and replayed after.
-void DrawCachedSolidSphere(StarField& field, double radius);
+// Deletes the star field's display lists and forgets their names.
+void FreeStarLists(StarField& field);

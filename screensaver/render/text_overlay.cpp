@@ -305,8 +305,7 @@ void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int wi
                   : PanelFontSizesFor(windowWidth, windowHeight, displayScale);
   if (fonts.made && fonts.sizes == sizes) return;
   // Compiled strings are kept by font: none may outlive its font.
-  for (const auto& [key, text] : fonts.compiledTexts) glDeleteLists(text.list, 1);
-  fonts.compiledTexts.clear();
+  FreeCompiledTexts(fonts);
   for (TextFont** font : {&fonts.bigFont, &fonts.midFont, &fonts.smallFont}) {
     if (*font) CloseTextFont(*font);
     *font = nullptr;
@@ -319,6 +318,12 @@ void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int wi
   }
   fonts.smallFont = MakePanelFont(sizes.small.height, sizes.small.weight);
   fonts.currentFont = fonts.smallFont;
+}
+
+void FreeCompiledTexts(PanelFonts& fonts) {
+  for (const auto& [key, text] : fonts.compiledTexts) glDeleteLists(text.list, 1);
+  fonts.compiledTexts.clear();
+  fonts.textList = 0;
 }
 
 TextFont* SelectTextFont(PanelFonts& fonts, TextFont* font) {

@@ -27,6 +27,10 @@ TextFont* MakePanelFont(int height, int weight);
 // area has changed to one that wants other sizes.
 void MakePanelFonts(PanelFonts& fonts, bool previewMode, int windowWidth, int windowHeight, double displayScale);
 
+// Deletes the display lists of the compiled strings; each is compiled again
+// at its next use.
+void FreeCompiledTexts(PanelFonts& fonts);
+
 // Makes `font` current for the next measuring and drawing; returns the
 // previous one.
 TextFont* SelectTextFont(PanelFonts& fonts, TextFont* font);

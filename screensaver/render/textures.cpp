@@ -96,3 +96,24 @@ void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* 
   Upload(textures.glowTexture, GLOW_WIDTH, GLOW_HEIGHT,
          RowAlphaTexels(glowAlpha, GLOW_WIDTH, GLOW_HEIGHT, GLOW_COLOR[0], GLOW_COLOR[1], GLOW_COLOR[2]), false);
 }
+
+bool LoadNightTexture(TextureSet& textures, const char* nightPath) {
+  ImageFile night = ReadImageFile(nightPath, DEFAULT_EARTH_WIDTH, DEFAULT_EARTH_HEIGHT);
+  ReadImagePixels(night, nightPath);
+  if (night.byteCount == 0) return false;
+  glGenTextures(1, &textures.nightTexture);
+  // Opaque colour like the Earth's: black where no city shines.
+  Upload(textures.nightTexture, night.size.width, night.size.height,
+         EarthTexels(night.pixels.data(), night.byteCount, night.size), true);
+  textures.nightTextureLoaded = true;
+  return true;
+}
+
+void FreeSceneTextures(TextureSet& textures) {
+  const GLuint names[5] = {textures.earthTexture, textures.cloudTexture, textures.rimTexture, textures.glowTexture,
+                           textures.nightTexture};
+  glDeleteTextures(5, names);
+  textures.earthTexture = textures.cloudTexture = textures.rimTexture = textures.glowTexture = 0;
+  textures.nightTexture = 0;
+  textures.nightTextureLoaded = false;
+}

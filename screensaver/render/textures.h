@@ -12,3 +12,11 @@ inline constexpr int DEFAULT_CLOUD_WIDTH = 1024, DEFAULT_CLOUD_HEIGHT = 512;
 // or unreadable Earth file leaves earthTextureLoaded false (the globe is then
 // drawn untextured); a missing cloud file gives a fully transparent layer.
 void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* cloudPath);
+
+// Makes and uploads the city lights from the night map's BMP file (needs a
+// current context). False, with nothing made, when the file cannot be read:
+// the lights are then left out.
+bool LoadNightTexture(TextureSet& textures, const char* nightPath);
+
+// Deletes the textures and forgets their names.
+void FreeSceneTextures(TextureSet& textures);

@@ -15,7 +15,8 @@ inline constexpr int kProgramIconId = 101;
 // to be addressed by, although nothing else refers to it.
 inline constexpr int kConfigLatitudeLabelId = 1001;
 
-// The PNG bytes of the program's icon for kProgramIconId; empty for any other id.
+// The bytes of the program's icon for kProgramIconId (its PNG file, on Windows
+// the icon resource the build made of it); empty for any other id.
 std::span<const unsigned char> FindScreenSaverPicture(int resourceId);
 
 const DialogTemplate& ConfigDialogTemplate();
