@@ -39,36 +39,6 @@ trap 'rm -rf "$work"' EXIT
 source "$root/bench/picture_cases.sh"
 install_case_textures
 
-# Reads `apitrace dump --call-nos=yes` (one call a line, after its number)
-# and prints the fewest and most calls a frame over frames FIRST to LAST, the
-# frame with the most (the last such), and its most frequent functions with
-# their counts.
-count_frames() {
-  awk -v first="$first" -v last="$last" '
-    /^[0-9]+ [A-Za-z]/ {
-      name = $2
-      sub(/\(.*/, "", name)
-      frame = ended + 1
-      if (frame >= first && frame <= last) { calls[frame]++; by[frame, name]++; names[name] = 1 }
-      if (name == "glFinish") ended++
-    }
-    END {
-      if (ended < last) { print "only " ended " frames"; exit 1 }
-      fewest = most = calls[first]
-      busiest = first
-      for (f = first; f <= last; f++) {
-        if (calls[f] < fewest) fewest = calls[f]
-        if (calls[f] >= most) { most = calls[f]; busiest = f }
-      }
-      printf "%d %d %d", fewest, most, busiest
-      n = 0
-      for (name in names) if ((busiest, name) in by) top[++n] = sprintf("%09d %s", by[busiest, name], name)
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (top[j] > top[i]) { t = top[i]; top[i] = top[j]; top[j] = t }
-      for (i = 1; i <= n && i <= 6; i++) { split(top[i], part, " "); printf " %s %d", part[2], part[1] + 0 }
-      printf "\n"
-    }'
-}
-
 echo "GL calls a frame, frames $first to $last; apitrace $(dpkg-query -W -f='${Version}' apitrace 2>/dev/null)"
 printf '%-22s %-10s %-7s %15s   %s\n' case size version "calls a frame" "most called (in the frame with the most)"
 for entry in "${cases[@]}"; do
@@ -80,7 +50,8 @@ for entry in "${cases[@]}"; do
     XDG_CONFIG_HOME="$case_config" TZ=UTC apitrace trace --api egl --output "$trace" \
       "$program" --out "$work/$case_name-$version.png" "${snapshot_options[@]}" >"$work/trace.log" 2>&1 ||
       { echo "$0: $version failed on $case_name:" >&2; cat "$work/trace.log" >&2; exit 1; }
-    counted=$(apitrace dump --call-nos=yes "$trace" 2>/dev/null | count_frames) ||
+    counted=$(apitrace dump --call-nos=yes "$trace" 2>/dev/null |
+      awk -v first="$first" -v last="$last" -v frame_end=glFinish -f "$root/bench/frame_calls.awk") ||
       { echo "$0: $version on $case_name: $counted" >&2; exit 1; }
     read -r fewest most _ top <<<"$counted"
     range=$fewest

@@ -53,20 +53,9 @@ for version in this base; do
       startups+=("$(seconds_to_first_frame "$work/start$i")")
       stop_process "$started_pid"
     done
-    run_saver "$program" "$mode" "$work/run"
-    wait_first_frame "$work/run" "$started_pid"
-    sleep "$settle"
-    ticks0=$(cpu_ticks "$started_pid"); frames0=$(frames_of "$work/run"); t0=$EPOCHREALTIME
-    sleep "$seconds"
-    ticks1=$(cpu_ticks "$started_pid"); frames1=$(frames_of "$work/run"); t1=$EPOCHREALTIME
-    peak_kb=$(status_kb "$started_pid" VmHWM)
-    stop_process "$started_pid"
-    wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-    cpu=$(ratio "$((ticks1 - ticks0))" "$(awk -v w="$wall" -v t="$clock_ticks" 'BEGIN { print w * t }')")
-    fps=$(ratio "$((frames1 - frames0))" "$wall" %.1f)
-    per_frame=$(awk -v c="$cpu" -v f="$fps" 'BEGIN { if (f == 0) print "n/a"; else printf "%.1f", 1000 * c / f }')
+    read -r cpu fps per_frame peak_mb <<<"$(measure_steady_run env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" "$mode")"
     printf '%-8s %-13s %12s %9s %13s %10s %14s\n' "$version" "$mode" "$cpu" "$fps" "$per_frame" \
-      "$((peak_kb / 1024))" "$(printf '%s\n' "${startups[@]}" | median)"
+      "$peak_mb" "$(printf '%s\n' "${startups[@]}" | median)"
   done
 done
 

@@ -1,5 +1,5 @@
-/* A stand-in for glXSwapBuffers, loaded with LD_PRELOAD into a program that
- * draws with GLX, so that the whole-process scripts learn when its first frame
+/* A stand-in for glXSwapBuffers and eglSwapBuffers, loaded with LD_PRELOAD
+ * into a program that draws with GLX or EGL, so that the whole-process scripts learn when its first frame
  * reached the screen and how many it has shown since, without anything in the
  * program itself. After every swap it rewrites SWAP_COUNTER_FILE with one line:
  *
@@ -16,9 +16,11 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef void (*SwapBuffers)(void* display, unsigned long drawable);
+typedef void (*GlxSwapBuffers)(void* display, unsigned long drawable);
+typedef unsigned (*EglSwapBuffers)(void* display, void* surface);
 
-static SwapBuffers realSwapBuffers;
+static GlxSwapBuffers realGlxSwapBuffers;
+static EglSwapBuffers realEglSwapBuffers;
 static int countFile = -2; /* -2: not opened yet, -1: no file wanted or none could be made */
 static unsigned long long frames;
 static long long firstSwap;
@@ -29,9 +31,7 @@ static long long RealTimeNanoseconds(void) {
   return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-void glXSwapBuffers(void* display, unsigned long drawable) {
-  if (realSwapBuffers == NULL) realSwapBuffers = (SwapBuffers)dlsym(RTLD_NEXT, "glXSwapBuffers");
-  if (realSwapBuffers != NULL) realSwapBuffers(display, drawable);
+static void NoteSwap(void) {
   const long long now = RealTimeNanoseconds();
   if (++frames == 1) firstSwap = now;
   if (countFile == -2) {
@@ -45,4 +45,17 @@ void glXSwapBuffers(void* display, unsigned long drawable) {
     close(countFile);
     countFile = -1;
   }
+}
+
+void glXSwapBuffers(void* display, unsigned long drawable) {
+  if (realGlxSwapBuffers == NULL) realGlxSwapBuffers = (GlxSwapBuffers)dlsym(RTLD_NEXT, "glXSwapBuffers");
+  if (realGlxSwapBuffers != NULL) realGlxSwapBuffers(display, drawable);
+  NoteSwap();
+}
+
+unsigned eglSwapBuffers(void* display, void* surface) {
+  if (realEglSwapBuffers == NULL) realEglSwapBuffers = (EglSwapBuffers)dlsym(RTLD_NEXT, "eglSwapBuffers");
+  const unsigned swapped = realEglSwapBuffers != NULL ? realEglSwapBuffers(display, surface) : 0;
+  if (swapped) NoteSwap();
+  return swapped;
 }

@@ -109,6 +109,25 @@ cpu_ticks() {
 # A line of /proc/PID/status in kB (VmRSS, VmHWM).
 status_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
+# Starts "$@" with the swap counter, waits for its first frame, lets it settle
+# for $settle seconds and then measures $seconds; prints "CPU-s-per-s
+# frames-per-s CPU-ms-per-frame VmHWM-MB" and ends the program.
+measure_steady_run() {
+  local counter=$work/run ticks0 frames0 t0 ticks1 frames1 t1 peak_kb wall cpu fps
+  start_counted "$counter" "$@"
+  wait_first_frame "$counter" "$started_pid"
+  sleep "$settle"
+  ticks0=$(cpu_ticks "$started_pid"); frames0=$(frames_of "$counter"); t0=$EPOCHREALTIME
+  sleep "$seconds"
+  ticks1=$(cpu_ticks "$started_pid"); frames1=$(frames_of "$counter"); t1=$EPOCHREALTIME
+  peak_kb=$(status_kb "$started_pid" VmHWM)
+  stop_process "$started_pid"
+  wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+  cpu=$(ratio "$((ticks1 - ticks0))" "$(awk -v w="$wall" -v t="$clock_ticks" 'BEGIN { print w * t }')")
+  fps=$(ratio "$((frames1 - frames0))" "$wall" %.1f)
+  echo "$cpu $fps $(awk -v c="$cpu" -v f="$fps" 'BEGIN { if (f == 0) print "n/a"; else printf "%.1f", 1000 * c / f }') $((peak_kb / 1024))"
+}
+
 # SIGTERM, as a screen-saver daemon ends its programs, then waits for the end.
 stop_process() {
   kill -TERM "$1" 2>/dev/null || return 0
