@@ -15,6 +15,8 @@ cases=(
   "sydney_night_square 600x600 2027-03-20T22:00:00Z -33.87 151.21 0 0"
   "quito_equinox_wide 1920x1080 2027-09-23T12:00:00Z -0.22 -78.51 0 0"
   "preview 320x240 2026-12-15T10:00:00Z 55.75 37.62 0 1"
+  "tokyo_dusk_small_4x3 400x300 2026-12-15T08:00:00Z 35.68 139.69 0 0"
+  "handed_window_96 96x96 2026-12-15T10:00:00Z 55.75 37.62 0 0"
 )
 
 # The textures, installed once into $work/home/textures.

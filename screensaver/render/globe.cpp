@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "screensaver/render/bmp_image.h"
@@ -74,32 +75,32 @@ void KeepInFrontOfEarthsMiddle(double radius) {
 // facing the viewer, and the rim texture is clear outside its middle rows.
 // Whether stack k samples only clear rows, through linear filtering, which
 // reads the two rows around each coordinate (wrapping at the edges).
-bool RimStackIsClear(const unsigned char (&alpha)[RIM_HEIGHT], int stack) {
-  const double first = static_cast<double>(stack) / RIM_SPHERE.stacks * RIM_HEIGHT - 0.5;
-  const double last = static_cast<double>(stack + 1) / RIM_SPHERE.stacks * RIM_HEIGHT - 0.5;
+bool RimStackIsClear(const unsigned char (&alpha)[RIM_HEIGHT], int stack, int stacks) {
+  const double first = static_cast<double>(stack) / stacks * RIM_HEIGHT - 0.5;
+  const double last = static_cast<double>(stack + 1) / stacks * RIM_HEIGHT - 0.5;
   for (int row = static_cast<int>(std::floor(first)); row <= static_cast<int>(std::floor(last)) + 1; ++row) {
     if (alpha[(row % RIM_HEIGHT + RIM_HEIGHT) % RIM_HEIGHT] != 0) return false;
   }
   return true;
 }
 
-// How many stacks from the pole facing the viewer blend nothing into the
-// picture: a cap over most of the disc.
-int RimClearStacksFromNearPole() {
+// How many of the rim's `stacks` from the pole facing the viewer blend
+// nothing into the picture: a cap over most of the disc.
+int RimClearStacksFromNearPole(int stacks) {
   unsigned char alpha[RIM_HEIGHT];
   MakeRimAlpha(alpha);
   int clear = 0;
-  while (clear < RIM_SPHERE.stacks && RimStackIsClear(alpha, RIM_SPHERE.stacks - 1 - clear)) ++clear;
+  while (clear < stacks && RimStackIsClear(alpha, stacks - 1 - clear, stacks)) ++clear;
   return clear;
 }
 
 // Clip plane 1 leaves out the rim's clear cap facing the viewer. The plane
 // cuts through the middle of a clear stack, so whatever part of that stack is
 // drawn blends nothing either. Set in the rim's own frame.
-void KeepRimBelowClearCap(double radius) {
-  static const int clearStacks = RimClearStacksFromNearPole();
+void KeepRimBelowClearCap(double radius, const GlobeLists& lists) {
+  const int stacks = lists.rimStacks, clearStacks = lists.rimClearStacks;
   if (clearStacks == 0) return;
-  const double capZ = -radius * std::cos(M_PI * (RIM_SPHERE.stacks - clearStacks + 0.5) / RIM_SPHERE.stacks);
+  const double capZ = -radius * std::cos(M_PI * (stacks - clearStacks + 0.5) / stacks);
   const double keepBelow[4] = {0, 0, -1, capZ};
   glClipPlane(GL_CLIP_PLANE1, keepBelow);
   glEnable(GL_CLIP_PLANE1);
@@ -165,13 +166,23 @@ void CompileGlobeLists(SceneState& scene, GLUquadric* quadric) {
   if (scene.showClouds) {
     lists.clouds = CompileSphere(quadric, CLOUD_RADIUS * unit, CLOUD_SPHERE.slices, CLOUD_SPHERE.stacks);
   }
-  if (!scene.previewMode) lists.rim = CompileSphere(quadric, RIM_RADIUS * unit, RIM_SPHERE.slices, RIM_SPHERE.stacks);
+  if (!scene.previewMode) {
+    // The rim's glow changes smoothly along its stacks and not at all along
+    // its slices, so a smaller rim needs fewer of both. The Earth and the
+    // clouds keep theirs at every size: their maps' fine detail would be
+    // sampled elsewhere by other triangles, and show it.
+    const double share = TessellationShare(std::min(scene.windowWidth, scene.windowHeight));
+    lists.rimStacks = ScaledTessellation(RIM_SPHERE.stacks, share);
+    lists.rim = CompileSphere(quadric, RIM_RADIUS * unit, ScaledTessellation(RIM_SPHERE.slices, share), lists.rimStacks);
+    lists.rimClearStacks = RimClearStacksFromNearPole(lists.rimStacks);
+  }
 }
 
 void FreeGlobeLists(GlobeLists& lists) {
   FreeList(lists.earth);
   FreeList(lists.clouds);
   FreeList(lists.rim);
+  lists.rimStacks = lists.rimClearStacks = 0;
 }
 
 void AdvanceCloudDrift(CloudDrift& drift, SceneRandom& random, time_t now) {
@@ -269,7 +280,7 @@ void DrawGlobe(SceneState& scene, double sunX, double sunY, double sunZ, time_t 
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.rimTexture);
     KeepInFrontOfEarthsMiddle(RIM_RADIUS * unit);
-    KeepRimBelowClearCap(RIM_RADIUS * unit);
+    KeepRimBelowClearCap(RIM_RADIUS * unit, scene.globeLists);
     glCallList(scene.globeLists.rim);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);

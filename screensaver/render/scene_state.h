@@ -33,6 +33,9 @@ struct TextureSet {
 // there is none.
 struct GlobeLists {
   GLuint earth = 0, clouds = 0, rim = 0;
+  // The rim's stacks as compiled, and how many of them from the pole facing
+  // the viewer blend nothing into the picture.
+  int rimStacks = 0, rimClearStacks = 0;
 };
 
 // Angles in degrees and speeds in degrees per drawn cloud frame; all zero until
@@ -46,11 +49,12 @@ inline constexpr int STAR_COUNT = 100;
 inline constexpr int FLARE_COUNT = 1;
 inline constexpr int PREVIEW_STAR_COUNT = 20;
 
-// A star's core compiled into a display list in its place, and the place and
-// size it was compiled for.
+// A star's core compiled into a display list in its place, and the place,
+// size and slices (as many stacks) it was compiled with.
 struct CoreList {
   GLuint list = 0;
   double x = 0, y = 0, angle = 0, radius = 0;
+  int tessellation = 0;
 };
 
 struct StarField {

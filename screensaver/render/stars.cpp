@@ -97,15 +97,19 @@ bool ReachesText(const SceneState& scene, double x, double y, double reach, floa
   return false;
 }
 
-// The star's core: a sphere of 16 slices and stacks in its place, lifted
-// toward the viewer off its rays, lit by light 0 from its upper right in its
-// own turned frame. Compiled again when the star has moved or changed.
-GLuint CoreListOf(StarField& field, int star, double radius) {
+// The star's core: a sphere of `tessellation` slices and stacks in its
+// place, lifted toward the viewer off its rays, lit by light 0 from its upper
+// right in its own turned frame. Compiled again when the star has moved or
+// changed, or the drawing area's size changed its tessellation.
+GLuint CoreListOf(StarField& field, int star, double radius, int tessellation) {
   CoreList& core = field.coreLists[star];
   const double x = field.starX[star], y = field.starY[star], angle = field.starAngle[star];
-  if (core.list != 0 && core.x == x && core.y == y && core.angle == angle && core.radius == radius) return core.list;
+  if (core.list != 0 && core.x == x && core.y == y && core.angle == angle && core.radius == radius &&
+      core.tessellation == tessellation) {
+    return core.list;
+  }
   FreeList(core.list);
-  core = {glGenLists(1), x, y, angle, radius};
+  core = {glGenLists(1), x, y, angle, radius, tessellation};
   if (core.list == 0) return 0;
   GLUquadric* solid = gluNewQuadric();
   gluQuadricDrawStyle(solid, GLU_FILL);
@@ -116,7 +120,7 @@ GLuint CoreListOf(StarField& field, int star, double radius) {
   glRotated(core.angle, 0, 0, 1);
   glTranslated(0, 0, CORE_LIFT);
   glLightfv(GL_LIGHT0, GL_POSITION, CORE_LIGHT_POSITION);
-  gluSphere(solid, radius, CORE_TESSELLATION, CORE_TESSELLATION);
+  gluSphere(solid, radius, tessellation, tessellation);
   glPopMatrix();
   glEndList();
   gluDeleteQuadric(solid);
@@ -268,9 +272,11 @@ void DrawStarField(SceneState& scene, GLUquadric* quadric) {
   glEnable(GL_LIGHT0);
   glEnable(GL_COLOR_MATERIAL);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, CORE_AMBIENT);
+  const int coreTessellation =
+      ScaledTessellation(CORE_TESSELLATION, TessellationShare(std::min(scene.windowWidth, scene.windowHeight)));
   for (int k = 0; k < shownCount; ++k) {
     glColor4f(1, 1, 1, static_cast<float>(field.starBrightness[shown[k].index]));
-    glCallList(CoreListOf(field, shown[k].index, shown[k].coreRadius));
+    glCallList(CoreListOf(field, shown[k].index, shown[k].coreRadius, coreTessellation));
   }
   glDisable(GL_LIGHTING);
   DrawRays(over);
