@@ -16,6 +16,11 @@ struct InstalledFile {
   bool addedLater = false;
 };
 
+// The configuration dialog's program, installed beside the screen saver:
+// the screen saver becomes it for its configuration mode, so that no other
+// start of the screen saver loads the dialogs' toolkit.
+inline constexpr char CONFIGURATION_PROGRAM_NAME[] = "velmora-config";
+
 inline constexpr InstalledFile INSTALLED_FILES[] = {
     {"textures00", "earth.bmp"},
     {"textures01", "earth_small.bmp"},

@@ -1,5 +1,7 @@
 #include "installer/payload.h"
 
+#include "common/installed_files.h"
+
 // Start and end of each embedded file, placed by the payload's assembler
 // source in the order of the table below.
 extern "C" {
@@ -17,6 +19,7 @@ extern const unsigned char velmora_payload_10_start[], velmora_payload_10_end[];
 extern const unsigned char velmora_payload_11_start[], velmora_payload_11_end[];
 extern const unsigned char velmora_payload_12_start[], velmora_payload_12_end[];
 extern const unsigned char velmora_payload_13_start[], velmora_payload_13_end[];
+extern const unsigned char velmora_payload_14_start[], velmora_payload_14_end[];
 }
 
 namespace {
@@ -44,6 +47,7 @@ const PayloadFile PAYLOAD_FILES[] = {
     {"license.txt", velmora_payload_11_start, velmora_payload_11_end, false, false},
     {WALLPAPER_PROGRAM_NAME, velmora_payload_12_start, velmora_payload_12_end, true, false},
     {IDLE_PROGRAM_NAME, velmora_payload_13_start, velmora_payload_13_end, true, true},
+    {CONFIGURATION_PROGRAM_NAME, velmora_payload_14_start, velmora_payload_14_end, true, true},
 };
 
 constexpr int PAYLOAD_FILE_COUNT = sizeof PAYLOAD_FILES / sizeof PAYLOAD_FILES[0];

@@ -90,7 +90,8 @@ class ExtractPayloadTest : public TemporaryHomeTest {
 // are replaced with the shipped ones (the edited list is kept elsewhere, as
 // the next test shows), and nothing but the payload is left.
 // The programs are executable, the screen saver in the user's program folder
-// with velmora-idle, which starts it from there, and velmora-wallpaper beside
+// with its configuration dialog's program and velmora-idle, which start from
+// there, and velmora-wallpaper beside
 // the data it draws.
 TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   ASSERT_TRUE(EnsureDirectory(state_.installFolder));
@@ -105,9 +106,11 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   EXPECT_EQ(state_.screenSaverPath, ProgramFolder() + "Velmora.scr");
   EXPECT_EQ(ReadWholeFile(state_.screenSaverPath), PayloadBytes(0));
   EXPECT_EQ(PermissionBits(state_.screenSaverPath), 0755u);
-  EXPECT_EQ(FolderListing(ProgramFolder()), (std::set<std::string>{"Velmora.scr", "velmora-idle"}));
-  EXPECT_EQ(ReadWholeFile(ProgramFolder() + "velmora-idle"), PayloadBytes(13));
-  EXPECT_EQ(PermissionBits(ProgramFolder() + "velmora-idle"), 0755u);
+  EXPECT_EQ(FolderListing(ProgramFolder()), (std::set<std::string>{"Velmora.scr", "velmora-idle", "velmora-config"}));
+  for (const int index : {13, 14}) {
+    EXPECT_EQ(ReadWholeFile(ProgramFolder() + PayloadName(index)), PayloadBytes(index));
+    EXPECT_EQ(PermissionBits(ProgramFolder() + PayloadName(index)), 0755u);
+  }
   std::set<std::string> installed;
   for (int i = 1; i < 13; ++i) {
     const std::string path = state_.installFolder + PayloadName(i);
@@ -117,8 +120,8 @@ TEST_F(ExtractPayloadTest, WritesEveryFileWhereItBelongsReplacingOldOnes) {
   }
   EXPECT_EQ(FolderListing(state_.installFolder), installed);
   EXPECT_EQ(installed.count("velmora-wallpaper"), 1u);
-  // Fourteen files: the bar ends full, not beyond.
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{7, 14, 21, 28, 35, 42, 50, 57, 64, 71, 78, 85, 92, 100}));
+  // Fifteen files: the bar ends full, not beyond.
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100}));
   EXPECT_TRUE(script_.messageBoxes.empty());
 }
 
@@ -194,7 +197,7 @@ TEST_F(ExtractPayloadTest, FileThatCannotBeCreatedIsReportedByName) {
   } cases[] = {
       {INSTALLER_ENGLISH, "", "Can't write file Velmora.scr", {}},
       {INSTALLER_RUSSIAN, "", "Невозможно записать файл Velmora.scr", {}},
-      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {7, 14}},
+      {INSTALLER_ENGLISH, "town_ru", "Can't write file town_ru", {6, 13}},
   };
   for (const Case& test : cases) {
     std::filesystem::remove_all(home_ + "/.local");

@@ -14,7 +14,7 @@ namespace {
 const char* const PAYLOAD_NAMES[] = {
     "Velmora.scr",      "town_en",   "town_ru",         "earth.jpg",  "clouds.jpg",    "earth_small.jpg",
     "clouds_small.jpg", "night.jpg", "night_small.jpg", "readme.txt", "readme_ru.txt", "license.txt",
-    "velmora-wallpaper", "velmora-idle",
+    "velmora-wallpaper", "velmora-idle", "velmora-config",
 };
 constexpr int PAYLOAD_COUNT = sizeof PAYLOAD_NAMES / sizeof PAYLOAD_NAMES[0];
 
@@ -27,7 +27,7 @@ std::string DataFile(const std::string& name) {
   return ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name).value_or("(missing)");
 }
 
-TEST(InstallerPayloadTest, FourteenFilesInTheTablesOrderWithTheirCountAndNames) {
+TEST(InstallerPayloadTest, FifteenFilesInTheTablesOrderWithTheirCountAndNames) {
   std::string text = "untouched";
   ASSERT_TRUE(LoadInstallerString(PAYLOAD_COUNT_STRING_ID, &text));
   EXPECT_EQ(text, std::to_string(PAYLOAD_COUNT));
@@ -79,7 +79,7 @@ void ExpectStrippedElfExecutable(std::string_view program) {
 // The programs as shipped: 64-bit ELF executables without their symbol
 // tables and debugging sections, which users have no use for.
 TEST(InstallerPayloadTest, ProgramsAreStrippedElfExecutables) {
-  for (const int index : {0, 12, 13}) {
+  for (const int index : {0, 12, 13, 14}) {
     SCOPED_TRACE(PAYLOAD_NAMES[index]);
     ExpectStrippedElfExecutable(PayloadText(index));
   }

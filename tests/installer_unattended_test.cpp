@@ -104,12 +104,18 @@ TEST_F(UnattendedInstallTest, FreshHomeGetsEveryFileTheSettingsAndTheScreenSaver
   const std::string folder = home_ + "/Velmora 3D/";
   const ProcessResult result = Install(home_ + "/Velmora 3D", "en");
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("Copying of files\n  7%\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Copying of files\n  6%\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("100%\nUnpacking of pictures...\nSetup is complete\n"), std::string::npos) << result.out;
 
   struct stat program {};
   ASSERT_EQ(stat((home_ + "/.local/bin/Velmora.scr").c_str(), &program), 0);
   EXPECT_EQ(program.st_mode & 0777, 0755u);
+  // The installed screen saver finds its configuration dialog's program
+  // beside it: the dialog's own words, for want of a display.
+  const ProcessResult configuration =
+      RunProgram(home_ + "/.local/bin/Velmora.scr", {"--config"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(configuration.status, 1);
+  EXPECT_EQ(configuration.err, "velmora-config: no display to show the configuration dialog on\n");
   for (const char* name : {"town_en", "town_ru", "readme.txt", "readme_ru.txt", "license.txt"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + name)) << name;
   }

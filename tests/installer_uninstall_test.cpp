@@ -133,6 +133,7 @@ TEST_F(UninstallTest, TakesBackEverySetupWroteAndKeepsTheUsersOwn) {
     std::filesystem::create_symlink("/dev/null", Units() + "velmora-wallpaper.service");
     NameUsersPlaces(places);
     std::vector<std::string> installed_files = {home_ + "/.local/bin/Velmora.scr", home_ + "/.local/bin/velmora-idle",
+                                                home_ + "/.local/bin/velmora-config",
                                                 IdleEntry(), Settings(), DesktopEntry(),
                                                 Units() + "velmora-wallpaper.timer",
                                                 Units() + "timers.target.wants/velmora-wallpaper.timer"};

@@ -272,7 +272,7 @@ TEST_F(WizardTest, CancelAsksAndOnlyOkEndsTheProgram) {
 }
 
 // The whole sequence, timer by timer: settings, copying with the bar's
-// fourteen steps, then the worker's conversion with the bar running round, then the
+// fifteen steps, then the worker's conversion with the bar running round, then the
 // final message.
 TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) {
   const std::string folder = home_ + "/Velmora 3D/";
@@ -284,7 +284,7 @@ TEST_F(WizardTest, ProgressDialogRunsItsStepsInOrderAndEndsWithTheFinalMessage) 
 
   ClearMemoryDialogCalls(dialog_);
   ASSERT_TRUE(FireTimer(dialog_, TIMER_EXTRACT));
-  EXPECT_EQ(ProgressSteps(), (std::vector<int>{7, 14, 21, 28, 35, 42, 50, 57, 64, 71, 78, 85, 92, 100}));
+  EXPECT_EQ(ProgressSteps(), (std::vector<int>{6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100}));
   EXPECT_TRUE(run_.state.extractionSucceeded);
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "the settings change only once every file is there";
   EXPECT_FALSE(IsTimerRunning(dialog_, TIMER_EXTRACT, &period));

@@ -6,7 +6,9 @@ xscreensaver against xscreensaver's format and against the screen saver it
 ships (every switch the descriptor can pass is run by the packaged saver on
 a private Xvfb, which must take it and draw a textured globe from the
 packaged data; an unknown switch must be refused, to show the run can tell);
-the desktop entry and the AppStream metadata with the distribution's
+the configuration mode, which the saver leaves to the dialog's program
+beside it (the saver itself needs no GTK, the program's dialog must stay
+open on the Xvfb); the desktop entry and the AppStream metadata with the distribution's
 validators; and lintian's verdict: no error, and every warning explained in
 the README's packaging section. A screenshot of the packaged saver is kept in
 build/test-artifacts/.
@@ -28,13 +30,14 @@ import xml.etree.ElementTree as ElementTree
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ARTIFACTS = os.path.join(ROOT, "build", "test-artifacts")
 SAVER = "usr/libexec/xscreensaver/velmora"
+CONFIG_PROGRAM = "usr/libexec/xscreensaver/velmora-config"
 DESCRIPTOR = "usr/share/xscreensaver/config/velmora.xml"
 DESKTOP_ENTRY = "usr/share/applications/org.quorvane.velmora.desktop"
 METAINFO = "usr/share/metainfo/org.quorvane.velmora.metainfo.xml"
 # For a user to copy into ~/.config/autostart/.
 IDLE_ENTRY = "usr/share/velmora/velmora-idle.desktop"
 EXPECTED_FILES = [
-    SAVER, DESCRIPTOR, DESKTOP_ENTRY, METAINFO,
+    SAVER, CONFIG_PROGRAM, DESCRIPTOR, DESKTOP_ENTRY, METAINFO,
     "usr/bin/velmora-sky", "usr/bin/velmora-snapshot", "usr/bin/velmora-wallpaper", "usr/bin/velmora-idle",
     "usr/share/velmora/earth.bmp", "usr/share/velmora/earth_small.bmp",
     "usr/share/velmora/clouds.bmp", "usr/share/velmora/clouds_small.bmp",
@@ -157,9 +160,28 @@ def check_switches(tree, switches, scratch):
             check(process.wait(timeout=10) == 0, f"the saver did not end cleanly on SIGTERM with {switch}")
             err = process.stderr.read()
             check("texture" not in err, f"the packaged saver did not find its textures: {err}")
+        check_configuration_mode(tree, environment)
     finally:
         server.terminate()
         server.wait(timeout=10)
+
+
+def check_configuration_mode(tree, environment):
+    needed = run(["readelf", "-d", os.path.join(tree, SAVER)]).stdout
+    check("(NEEDED)" in needed, f"readelf shows no needed library: {needed}")
+    check("libgtk" not in needed and "libgdk" not in needed, f"the saver needs GTK: {needed}")
+    process = subprocess.Popen([os.path.join(tree, SAVER), "--config"], env=environment,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        status = process.wait(timeout=RUN_SECONDS)
+    except subprocess.TimeoutExpired:
+        status = None
+    if status is not None:
+        raise Failure(f"the configuration dialog ended with status {status}: {process.stderr.read()}")
+    running = os.readlink(f"/proc/{process.pid}/exe")
+    process.terminate()
+    process.wait(timeout=10)
+    check(running == os.path.join(tree, CONFIG_PROGRAM), f"the configuration mode runs {running}")
 
 
 def take_screenshot(display, path):

@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_program.h"
+#include "temporary_folder.h"
 #include "x11_server_fixture.h"
 
 namespace {
@@ -273,6 +276,32 @@ TEST_F(X11HostTest, EndsAtOnceWithOneLineAndTheStatusOfItsStart) {
     EXPECT_NE(said.find(WithWindowId(outcome.lineContains, gone)), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   }
+}
+
+// GTK is the configuration dialog's alone: the screen saver loads none of it
+// at its start, the dialog's program does.
+TEST(ScreenSaverProgramTest, OnlyTheDialogProgramLoadsGtk) {
+  const std::pair<const char*, bool> cases[] = {{"Velmora.scr", false}, {"velmora-config", true}};
+  for (const auto& [program, loadsGtk] : cases) {
+    const ProcessResult libraries = RunProgram("/usr/bin/ldd", {std::string(VELMORA_BIN_DIR) + "/" + program});
+    ASSERT_EQ(libraries.status, 0) << program << libraries.err;
+    EXPECT_EQ(libraries.out.find("libgtk-3.so") != std::string::npos, loadsGtk) << program << libraries.out;
+  }
+}
+
+// Without the dialog's program beside it, the configuration mode names what
+// it looked for and why it could not start it, and fails; the display is
+// never asked for.
+TEST(ScreenSaverProgramTest, ConfigurationWithoutTheDialogProgramSaysSo) {
+  std::string folder;
+  ASSERT_TRUE(MakeTemporaryFolder("velmora-lone-saver", &folder));
+  const std::string lone = folder + "/Velmora.scr";
+  std::filesystem::copy_file(std::string(VELMORA_BIN_DIR) + "/Velmora.scr", lone);
+  const ProcessResult run = RunProgram(lone, {"--config"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Velmora.scr: cannot start the configuration dialog " + folder +
+                         "/velmora-config: No such file or directory\n");
+  RemoveTemporaryFolder(folder);
 }
 
 // Every mode and every display switch is in the help, on standard output,

@@ -30,8 +30,9 @@ struct HostProgram {
   // and says what the window needs.
   HostConfig (*provideConfig)() = nullptr;
   // Runs the configuration dialog on the desktop (the host's configuration
-  // mode) until the user closes it. False, with nothing shown, when there is
-  // no display to show it on. Null for a program without one.
+  // mode) until the user closes it. False, with nothing shown and the reason
+  // on stderr, when it cannot be shown (no display to show it on, say). Null
+  // for a program without one.
   bool (*runConfigurationDialog)(int* argc, char*** argv) = nullptr;
 };
 

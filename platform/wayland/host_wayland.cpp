@@ -656,9 +656,11 @@ int ChooseScale() {
 
 int RunWaylandHost(const HostCommandLine& commandLine, int argc, char** argv, char* const* startArguments) {
   if (commandLine.mode == HostMode::ConfigurationDialog) {
-    if (hostHooks.program.runConfigurationDialog != nullptr && hostHooks.program.runConfigurationDialog(&argc, &argv)) return 0;
-    Complain("no display to show the configuration dialog on");
-    return 1;
+    if (hostHooks.program.runConfigurationDialog == nullptr) {
+      Complain("has no configuration dialog");
+      return 1;
+    }
+    return hostHooks.program.runConfigurationDialog(&argc, &argv) ? 0 : 1;
   }
   host.mode = commandLine.mode;
   if (!CatchEndingSignals()) {

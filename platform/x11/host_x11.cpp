@@ -409,9 +409,11 @@ void ReleaseContext() {
 
 int RunX11Host(const HostCommandLine& commandLine, int argc, char** argv) {
   if (commandLine.mode == HostMode::ConfigurationDialog) {
-    if (hostHooks.program.runConfigurationDialog != nullptr && hostHooks.program.runConfigurationDialog(&argc, &argv)) return 0;
-    std::fprintf(stderr, "%s: no display to show the configuration dialog on\n", kProgramName);
-    return 1;
+    if (hostHooks.program.runConfigurationDialog == nullptr) {
+      std::fprintf(stderr, "%s: has no configuration dialog\n", kProgramName);
+      return 1;
+    }
+    return hostHooks.program.runConfigurationDialog(&argc, &argv) ? 0 : 1;
   }
   host.mode = commandLine.mode;
   hostHooks.preview = host.mode == HostMode::Preview;

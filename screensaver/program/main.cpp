@@ -1,13 +1,15 @@
-// The screen saver: the scene and the configuration dialog handed to the
-// host the command line chooses, X11 or Wayland, which runs the mode it asks
-// for; the display switches on it are the program's own.
+// The screen saver: the scene and the configuration dialog's program handed
+// to the host the command line chooses, X11 or Wayland, which runs the mode it
+// asks for; the display switches on it are the program's own.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/xscreensaver_file.h"
-#include "platform/dialogs/dialog_gtk.h"
+#include "common/installed_files.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/system/system.h"
@@ -15,8 +17,6 @@
 #include "platform/x11/host_x11.h"
 #include "screensaver/app/display_switches.h"
 #include "screensaver/app/scene.h"
-#include "screensaver/config/config_dialog.h"
-#include "screensaver/resources/dialog_templates.h"
 
 namespace {
 
@@ -49,23 +49,21 @@ bool AsksForHelp(int argc, char** argv) {
   return false;
 }
 
-// No package may write a user's ~/.xscreensaver, and the daemon lists only
-// the programs named there: the packaged screen saver's configuration dialog
-// ("Velmora settings" in the menu) adds it to the list, by the name the
-// daemon finds in its own folder of programs, and leaves the user's choice of
-// screen saver alone.
-void ListPackagedSaverForTheDaemon() {
-  const std::string packaged = VELMORA_PACKAGED_SAVER_PATH;
-  if (RunningProgramPath() != packaged) return;
-  AddVelmoraToUsersXScreenSaverFile(packaged.substr(packaged.rfind('/') + 1), XScreenSaverChoice::KeepTheUsers);
-}
-
-bool RunConfigurationDialog(int* argc, char*** argv) {
-  if (!InitGtkDialogs(argc, argv)) return false;
-  ListPackagedSaverForTheDaemon();
-  SetDialogPictures(FindScreenSaverPicture);
-  RunGtkDialog(ConfigDialogTemplate(), ConfigDialogHandler());
-  return true;
+// This process becomes the dialog's program, with the same command line
+// (its name included, which names the dialog's windows) and process id. The
+// program is looked for only in this program's own folder, never on a search
+// path that someone else could put a program of that name on.
+bool RunConfigurationProgram(int* /*argc*/, char*** argv) {
+  const std::string self = RunningProgramPath();
+  if (self.empty()) {
+    std::fputs("Velmora.scr: cannot find its own folder, which holds the configuration dialog\n", stderr);
+    return false;
+  }
+  const std::string dialogProgram = self.substr(0, self.rfind('/') + 1) + CONFIGURATION_PROGRAM_NAME;
+  execv(dialogProgram.c_str(), *argv);
+  std::fprintf(stderr, "Velmora.scr: cannot start the configuration dialog %s: %s\n", dialogProgram.c_str(),
+               std::strerror(errno));
+  return false;
 }
 
 }  // namespace
@@ -84,7 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Velmora.scr: %s\n", complaint.c_str());
     return 2;
   }
-  SetHostProgram({ProvideSceneConfig, RunConfigurationDialog});
+  SetHostProgram({ProvideSceneConfig, RunConfigurationProgram});
   if (commandLine.host == HostKind::Wayland) return RunWaylandHost(commandLine, argc, argv, startArguments.data());
   return RunX11Host(commandLine, argc, argv);
 }
