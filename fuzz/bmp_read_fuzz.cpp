@@ -36,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (header.width <= 0 || header.height <= 0 || header.width > BMP_MAX_SIDE || header.height > BMP_MAX_SIDE) abort();
   const size_t texels = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
   if (texels > MAX_FUZZED_TEXELS) return 0;
-  std::vector<unsigned char> buffer(BmpPixelBufferSize(header));
+  std::vector<unsigned char> buffer(BmpPixelBytes(header));
+  if (buffer.size() != texels * 3) abort();
   const size_t count = ReadBmpPixels(path.c_str(), buffer.data(), buffer.size());
   if (count > buffer.size()) abort();
-  if (EarthTexels(buffer.data(), count, header).size() != texels * 4) abort();
   if (CloudTexels(buffer.data(), count, header).size() != texels * 4) abort();
+  MakeRgbTexelsInPlace(buffer.data(), count, header);
   return 0;
 }

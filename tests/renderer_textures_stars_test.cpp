@@ -54,17 +54,17 @@ TEST_F(BmpFileTest, ReadsTheInstallersVariant) {
   ASSERT_TRUE(ReadBmpHeader(path.c_str(), &size));
   EXPECT_EQ(size.width, 256);
   EXPECT_EQ(size.height, 128);
-  std::vector<unsigned char> buffer(BmpPixelBufferSize(size));
-  ASSERT_EQ(ReadBmpPixels(path.c_str(), buffer.data(), buffer.size()), pixels.size());
-  const std::vector<unsigned char> texels = EarthTexels(buffer.data(), pixels.size(), size);
-  ASSERT_EQ(texels.size(), 256u * 128 * 4);
+  std::vector<unsigned char> texels(BmpPixelBytes(size));
+  ASSERT_EQ(texels.size(), 256u * 128 * 3);
+  ASSERT_EQ(ReadBmpPixels(path.c_str(), texels.data(), texels.size()), pixels.size());
+  MakeRgbTexelsInPlace(texels.data(), pixels.size(), size);
   // The file's first pixel row is texel row 0 (t = 0), colours swapped to RGB.
   EXPECT_EQ(texels[0], pixels[2]);
   EXPECT_EQ(texels[1], pixels[1]);
   EXPECT_EQ(texels[2], pixels[0]);
-  EXPECT_EQ(texels[3], 255);
   const size_t last = 256 * 128 - 1;
-  EXPECT_EQ(texels[4 * last], pixels[3 * last + 2]);
+  EXPECT_EQ(texels[3 * last], pixels[3 * last + 2]);
+  EXPECT_EQ(texels[3 * last + 2], pixels[3 * last]);
 }
 
 TEST_F(BmpFileTest, UntrustworthyHeadersAreUnreadable) {
@@ -93,21 +93,23 @@ TEST_F(BmpFileTest, ShortAndLongFiles) {
   const std::string path = Write("short.bmp", BmpFileBytes(4, 2, pixels));
   BmpSize size;
   ASSERT_TRUE(ReadBmpHeader(path.c_str(), &size));
-  std::vector<unsigned char> buffer(BmpPixelBufferSize(size));
-  const size_t count = ReadBmpPixels(path.c_str(), buffer.data(), buffer.size());
+  // The buffer is not zeroed before: what the file did not fill must still
+  // come out black.
+  std::vector<unsigned char> texels(BmpPixelBytes(size), 0xAA);
+  const size_t count = ReadBmpPixels(path.c_str(), texels.data(), texels.size());
   ASSERT_EQ(count, pixels.size());
-  const std::vector<unsigned char> texels = EarthTexels(buffer.data(), count, size);
-  EXPECT_EQ(texels[4 * 3 + 2], 1);  // the started triple keeps its byte
-  EXPECT_EQ(texels[4 * 3 + 3], 255);
-  for (size_t i = 4 * 4; i < texels.size(); ++i) EXPECT_EQ(texels[i], 0) << i;  // no data: (0, 0, 0, 0)
+  MakeRgbTexelsInPlace(texels.data(), count, size);
+  EXPECT_EQ(std::vector<unsigned char>(texels.begin(), texels.begin() + 12),
+            (std::vector<unsigned char>{30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 1}));
+  for (size_t i = 12; i < texels.size(); ++i) EXPECT_EQ(texels[i], 0) << i;  // no data: black
 
-  // Longer data is cut at the buffer and at width x height texels.
+  // Longer data is cut at width x height texels.
   const std::string longPath = Write("long.bmp", BmpFileBytes(2, 1, std::vector<unsigned char>(500, 77)));
   ASSERT_TRUE(ReadBmpHeader(longPath.c_str(), &size));
-  buffer.assign(BmpPixelBufferSize(size), 0);
-  const size_t longCount = ReadBmpPixels(longPath.c_str(), buffer.data(), buffer.size());
-  EXPECT_EQ(longCount, buffer.size());
-  EXPECT_EQ(EarthTexels(buffer.data(), longCount, size).size(), 2u * 1 * 4);
+  EXPECT_EQ(BmpPixelBytes(size), 2u * 1 * 3);
+  texels.assign(BmpPixelBytes(size) + 1, 0xAA);
+  EXPECT_EQ(ReadBmpPixels(longPath.c_str(), texels.data(), BmpPixelBytes(size)), 6u);
+  EXPECT_EQ(texels.back(), 0xAA) << "beyond the pixel bytes";
 }
 
 TEST(TexelArrays, CloudsTakeTheirOpacityFromTheFirstByte) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "base/files.h"
 
@@ -79,8 +81,8 @@ size_t ReadBmpPixels(const char* path, unsigned char* buffer, size_t capacity) {
   return count;
 }
 
-size_t BmpPixelBufferSize(const BmpSize& size) {
-  return (static_cast<size_t>(size.width) + 4) * static_cast<size_t>(size.height) * 4;
+size_t BmpPixelBytes(const BmpSize& size) {
+  return static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 3;
 }
 
 void MakeRimAlpha(unsigned char (&alpha)[RIM_HEIGHT]) {
@@ -98,13 +100,11 @@ void MakeGlowAlpha(unsigned char (&alpha)[GLOW_HEIGHT]) {
   for (int i = 0; i < GLOW_HEIGHT; ++i) alpha[i] = static_cast<unsigned char>(std::trunc(std::fabs(i - h) / h * 16));
 }
 
-std::vector<unsigned char> EarthTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size) {
-  return TexelsFromTriples(pixels, byteCount, size, [](const unsigned char* bgr, unsigned char* rgba) {
-    rgba[0] = bgr[2];
-    rgba[1] = bgr[1];
-    rgba[2] = bgr[0];
-    rgba[3] = 255;
-  });
+void MakeRgbTexelsInPlace(unsigned char* pixels, size_t byteCount, const BmpSize& size) {
+  const size_t bytes = BmpPixelBytes(size);
+  const size_t read = byteCount < bytes ? byteCount : bytes;
+  std::memset(pixels + read, 0, bytes - read);
+  for (size_t i = 0; i < read; i += 3) std::swap(pixels[i], pixels[i + 2]);
 }
 
 std::vector<unsigned char> CloudTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size) {

@@ -31,8 +31,9 @@ bool ReadBmpHeader(const char* path, BmpSize* size);
 // file does not open or the offset lies beyond its end.
 size_t ReadBmpPixels(const char* path, unsigned char* buffer, size_t capacity);
 
-// The pixel buffer for an image of that size: (width + 4) x height x 4 bytes.
-size_t BmpPixelBufferSize(const BmpSize& size);
+// The pixel bytes the texels of an image of that size are made from:
+// width x height x 3; further bytes of the file go unread.
+size_t BmpPixelBytes(const BmpSize& size);
 
 inline constexpr int RIM_WIDTH = 1024, RIM_HEIGHT = 512;
 inline constexpr int GLOW_WIDTH = 32, GLOW_HEIGHT = 16;
@@ -44,11 +45,16 @@ void MakeRimAlpha(unsigned char (&alpha)[RIM_HEIGHT]);
 // Alpha of each row of the flare's glow (GLOW_HEIGHT rows): 16, 14, ... 0 ... 14.
 void MakeGlowAlpha(unsigned char (&alpha)[GLOW_HEIGHT]);
 
-// RGBA texels, width x height, from BMP pixel bytes (blue, green, red). Earth:
-// the colour with alpha 255. Clouds: white with the first byte as alpha, so a
-// grey image's brightness becomes its opacity. One texel per started triple;
-// texels without data stay (0, 0, 0, 0).
-std::vector<unsigned char> EarthTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size);
+// The Earth's and the night map's opaque colour: turns `pixels`, BmpPixelBytes
+// of `size` whose first `byteCount` hold BMP pixel bytes (blue, green, red),
+// into RGB texels in place. What no byte was read for, the rest of a started
+// triple included, becomes black, whatever the buffer held.
+void MakeRgbTexelsInPlace(unsigned char* pixels, size_t byteCount, const BmpSize& size);
+
+// RGBA texels of the clouds, width x height, from BMP pixel bytes (blue,
+// green, red): white with the first byte as alpha, so a grey image's
+// brightness becomes its opacity. One texel per started triple; texels
+// without data stay (0, 0, 0, 0).
 std::vector<unsigned char> CloudTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size);
 
 // RGBA texels of one colour whose alpha varies by row.

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <memory>
 #include <vector>
 
 #include "screensaver/render/bmp_image.h"
@@ -13,25 +14,24 @@ namespace {
 constexpr unsigned char RIM_COLOR[3] = {255, 255, 215};
 constexpr unsigned char GLOW_COLOR[3] = {255, 255, 255};
 
+// A picture's size and pixel bytes, BmpPixelBytes of that size of which the
+// first byteCount were read. The rest is left as the allocation gave it:
+// zeroing the whole first would touch every page of a buffer that the file
+// fills anyway.
 struct ImageFile {
   BmpSize size;
-  bool readable = false;
-  std::vector<unsigned char> pixels;
+  std::unique_ptr<unsigned char[]> pixels;
   size_t byteCount = 0;
 };
 
+// A header that cannot be trusted means the default size and no pixels.
 ImageFile ReadImageFile(const char* path, int defaultWidth, int defaultHeight) {
   ImageFile image;
   image.size = BmpSize{defaultWidth, defaultHeight};
-  image.readable = ReadBmpHeader(path, &image.size);
+  const bool readable = ReadBmpHeader(path, &image.size);
+  image.pixels = std::make_unique_for_overwrite<unsigned char[]>(BmpPixelBytes(image.size));
+  if (readable) image.byteCount = ReadBmpPixels(path, image.pixels.get(), BmpPixelBytes(image.size));
   return image;
-}
-
-void ReadImagePixels(ImageFile& image, const char* path) {
-  // A header that cannot be trusted means no pixels either.
-  if (!image.readable) return;
-  image.pixels.assign(BmpPixelBufferSize(image.size), 0);
-  image.byteCount = ReadBmpPixels(path, image.pixels.data(), image.pixels.size());
 }
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -46,15 +46,25 @@ bool BuilderRescales(int width, int height) {
   return !IsPowerOfTwo(width) || !IsPowerOfTwo(height) || width > largest || height > largest;
 }
 
-void Upload(GLuint name, int width, int height, const std::vector<unsigned char>& texels, bool mipmaps) {
+// `format` is GL_RGB or GL_RGBA, for the texels and the texture alike: an
+// opaque picture needs no alpha channel, which would only take a quarter
+// more memory, in the driver too. Rows are packed, whatever their width.
+void Upload(GLuint name, int width, int height, GLenum format, const unsigned char* texels, bool mipmaps) {
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, texels);
   if (mipmaps && BuilderRescales(width, height)) {
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, texels);
   }
+}
+
+// The Earth's and the night map's colour, made from the file's bytes in
+// their own buffer.
+void UploadOpaquePicture(GLuint name, ImageFile& image) {
+  MakeRgbTexelsInPlace(image.pixels.get(), image.byteCount, image.size);
+  Upload(name, image.size.width, image.size.height, GL_RGB, image.pixels.get(), true);
 }
 
 }  // namespace
@@ -67,44 +77,44 @@ void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* 
   textures.rimTexture = names[2];
   textures.glowTexture = names[3];
 
-  // One picture at a time, its file buffer gone before the next is read: the
-  // start's peak memory holds one picture's buffers, not both.
+  // One picture at a time, each buffer freed as soon as it is uploaded (the
+  // driver keeps its own copy): the start's peak memory holds one picture's
+  // buffers, not both.
   {
     ImageFile earth = ReadImageFile(earthPath, DEFAULT_EARTH_WIDTH, DEFAULT_EARTH_HEIGHT);
-    ReadImagePixels(earth, earthPath);
     textures.earthWidth = earth.size.width;
     textures.earthHeight = earth.size.height;
     textures.earthTextureLoaded = earth.byteCount > 0;
-    Upload(textures.earthTexture, earth.size.width, earth.size.height,
-           EarthTexels(earth.pixels.data(), earth.byteCount, earth.size), true);
+    UploadOpaquePicture(textures.earthTexture, earth);
   }
   {
     ImageFile clouds = ReadImageFile(cloudPath, DEFAULT_CLOUD_WIDTH, DEFAULT_CLOUD_HEIGHT);
-    ReadImagePixels(clouds, cloudPath);
     textures.cloudWidth = clouds.size.width;
     textures.cloudHeight = clouds.size.height;
-    Upload(textures.cloudTexture, clouds.size.width, clouds.size.height,
-           CloudTexels(clouds.pixels.data(), clouds.byteCount, clouds.size), true);
+    // Their alpha is their opacity: they keep it.
+    const std::vector<unsigned char> texels = CloudTexels(clouds.pixels.get(), clouds.byteCount, clouds.size);
+    clouds.pixels.reset();
+    Upload(textures.cloudTexture, clouds.size.width, clouds.size.height, GL_RGBA, texels.data(), true);
   }
 
   unsigned char rimAlpha[RIM_HEIGHT];
   unsigned char glowAlpha[GLOW_HEIGHT];
   MakeRimAlpha(rimAlpha);
   MakeGlowAlpha(glowAlpha);
-  Upload(textures.rimTexture, RIM_WIDTH, RIM_HEIGHT,
-         RowAlphaTexels(rimAlpha, RIM_WIDTH, RIM_HEIGHT, RIM_COLOR[0], RIM_COLOR[1], RIM_COLOR[2]), true);
-  Upload(textures.glowTexture, GLOW_WIDTH, GLOW_HEIGHT,
-         RowAlphaTexels(glowAlpha, GLOW_WIDTH, GLOW_HEIGHT, GLOW_COLOR[0], GLOW_COLOR[1], GLOW_COLOR[2]), false);
+  const std::vector<unsigned char> rim =
+      RowAlphaTexels(rimAlpha, RIM_WIDTH, RIM_HEIGHT, RIM_COLOR[0], RIM_COLOR[1], RIM_COLOR[2]);
+  Upload(textures.rimTexture, RIM_WIDTH, RIM_HEIGHT, GL_RGBA, rim.data(), true);
+  const std::vector<unsigned char> glow =
+      RowAlphaTexels(glowAlpha, GLOW_WIDTH, GLOW_HEIGHT, GLOW_COLOR[0], GLOW_COLOR[1], GLOW_COLOR[2]);
+  Upload(textures.glowTexture, GLOW_WIDTH, GLOW_HEIGHT, GL_RGBA, glow.data(), false);
 }
 
 bool LoadNightTexture(TextureSet& textures, const char* nightPath) {
   ImageFile night = ReadImageFile(nightPath, DEFAULT_EARTH_WIDTH, DEFAULT_EARTH_HEIGHT);
-  ReadImagePixels(night, nightPath);
   if (night.byteCount == 0) return false;
   glGenTextures(1, &textures.nightTexture);
   // Opaque colour like the Earth's: black where no city shines.
-  Upload(textures.nightTexture, night.size.width, night.size.height,
-         EarthTexels(night.pixels.data(), night.byteCount, night.size), true);
+  UploadOpaquePicture(textures.nightTexture, night);
   textures.nightTextureLoaded = true;
   return true;
 }
