@@ -7,7 +7,8 @@
 #   - over SECONDS (after 5 s to settle): whole-process CPU seconds per wall
 #     second, frames shown per second, CPU milliseconds per frame;
 #   - the peak resident memory (VmHWM) of that run;
-#   - the CPU seconds `Velmora.scr --config` spends until its dialog is shown.
+#   - the CPU seconds `Velmora.scr --config` spends until its dialog is shown
+#     (median of 3, the versions taking turns).
 #
 #   bench/modes_against_base.sh [BASE_COMMIT] [SECONDS] [BUILD_DIR]     (default: eabbda8 20 build)
 #
@@ -80,5 +81,15 @@ dialog_cpu() {
   stop_process "$pid"
   ratio "$ticks" "$clock_ticks" %.2f
 }
-echo "Configuration dialog, CPU s until shown and idle: this $(dialog_cpu "$bin/Velmora.scr"), base $(dialog_cpu "$base_bin/Velmora.scr")"
+# Three of each, taking turns, and their medians: the first dialog on a fresh
+# X server and home costs about 0.1 s more, whichever version shows it.
+this_dialog=()
+base_dialog=()
+for _ in 1 2 3; do
+  this_dialog+=("$(dialog_cpu "$bin/Velmora.scr")")
+  base_dialog+=("$(dialog_cpu "$base_bin/Velmora.scr")")
+done
+echo "Configuration dialog, CPU s until shown and idle (median of 3, taking turns):" \
+  "this $(printf '%s\n' "${this_dialog[@]}" | median) (${this_dialog[*]})," \
+  "base $(printf '%s\n' "${base_dialog[@]}" | median) (${base_dialog[*]})"
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
