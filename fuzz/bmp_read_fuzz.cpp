@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (buffer.size() != texels * 3) abort();
   const size_t count = ReadBmpPixels(path.c_str(), buffer.data(), buffer.size());
   if (count > buffer.size()) abort();
-  if (CloudTexels(buffer.data(), count, header).size() != texels * 4) abort();
+  std::vector<unsigned char> copy = buffer;
+  MakeAlphaTexelsInPlace(copy.data(), count, header);
   MakeRgbTexelsInPlace(buffer.data(), count, header);
   return 0;
 }

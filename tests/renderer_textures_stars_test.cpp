@@ -112,10 +112,14 @@ TEST_F(BmpFileTest, ShortAndLongFiles) {
   EXPECT_EQ(texels.back(), 0xAA) << "beyond the pixel bytes";
 }
 
-TEST(TexelArrays, CloudsTakeTheirOpacityFromTheFirstByte) {
-  const unsigned char pixel[3] = {200, 10, 10};
-  const std::vector<unsigned char> texels = CloudTexels(pixel, 3, BmpSize{1, 1});
-  EXPECT_EQ(texels, (std::vector<unsigned char>{255, 255, 255, 200}));
+// Three pixels, the last begun but cut short after its first byte, and a
+// fourth never read: each texel is its pixel's first byte, the unread one
+// clear whatever the buffer held.
+TEST(TexelArrays, CloudsTakeTheirOpacityFromTheFirstByteInPlace) {
+  std::vector<unsigned char> pixels = {200, 10, 10, 7, 20, 20, 99, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  MakeAlphaTexelsInPlace(pixels.data(), 7, BmpSize{4, 1});
+  EXPECT_EQ(std::vector<unsigned char>(pixels.begin(), pixels.begin() + 4),
+            (std::vector<unsigned char>{200, 7, 99, 0}));
 }
 
 TEST(AlphaPatterns, RimAndGlowRows) {

@@ -29,23 +29,6 @@ bool WithFile(const char* path, Body body) {
   return result;
 }
 
-// Texels for the bytes that exist: `convert` turns the (zero-filled) triple
-// into one RGBA texel.
-template <typename Convert>
-std::vector<unsigned char> TexelsFromTriples(const unsigned char* pixels, size_t byteCount, const BmpSize& size,
-                                             Convert convert) {
-  const size_t texelCount = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
-  std::vector<unsigned char> texels(texelCount * 4, 0);
-  const size_t started = (byteCount + 2) / 3;
-  const size_t count = started < texelCount ? started : texelCount;
-  for (size_t i = 0; i < count; ++i) {
-    unsigned char triple[3] = {0, 0, 0};
-    for (size_t k = 0; k < 3 && 3 * i + k < byteCount; ++k) triple[k] = pixels[3 * i + k];
-    convert(triple, &texels[4 * i]);
-  }
-  return texels;
-}
-
 }  // namespace
 
 bool ReadBmpHeader(const char* path, BmpSize* size) {
@@ -107,11 +90,13 @@ void MakeRgbTexelsInPlace(unsigned char* pixels, size_t byteCount, const BmpSize
   for (size_t i = 0; i < read; i += 3) std::swap(pixels[i], pixels[i + 2]);
 }
 
-std::vector<unsigned char> CloudTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size) {
-  return TexelsFromTriples(pixels, byteCount, size, [](const unsigned char* bgr, unsigned char* rgba) {
-    rgba[0] = rgba[1] = rgba[2] = 255;
-    rgba[3] = bgr[0];
-  });
+void MakeAlphaTexelsInPlace(unsigned char* pixels, size_t byteCount, const BmpSize& size) {
+  const size_t texels = BmpPixelBytes(size) / 3;
+  const size_t started = (byteCount + 2) / 3;
+  const size_t read = started < texels ? started : texels;
+  // Texel i moves down from byte 3i, which no earlier texel has overwritten.
+  for (size_t i = 0; i < read; ++i) pixels[i] = pixels[3 * i];
+  std::memset(pixels + read, 0, texels - read);
 }
 
 std::vector<unsigned char> RowAlphaTexels(const unsigned char* rowAlpha, int width, int height, unsigned char red,

@@ -51,11 +51,13 @@ void MakeGlowAlpha(unsigned char (&alpha)[GLOW_HEIGHT]);
 // triple included, becomes black, whatever the buffer held.
 void MakeRgbTexelsInPlace(unsigned char* pixels, size_t byteCount, const BmpSize& size);
 
-// RGBA texels of the clouds, width x height, from BMP pixel bytes (blue,
-// green, red): white with the first byte as alpha, so a grey image's
-// brightness becomes its opacity. One texel per started triple; texels
-// without data stay (0, 0, 0, 0).
-std::vector<unsigned char> CloudTexels(const unsigned char* pixels, size_t byteCount, const BmpSize& size);
+// The clouds' opacity: turns `pixels`, BmpPixelBytes of `size` whose first
+// `byteCount` hold BMP pixel bytes (blue, green, red), into one alpha texel a
+// pixel at their start, the first byte of each, so that a grey image's
+// brightness becomes its opacity (their colour is the light's alone). One
+// texel per started triple; texels without data are clear, whatever the
+// buffer held.
+void MakeAlphaTexelsInPlace(unsigned char* pixels, size_t byteCount, const BmpSize& size);
 
 // RGBA texels of one colour whose alpha varies by row.
 std::vector<unsigned char> RowAlphaTexels(const unsigned char* rowAlpha, int width, int height, unsigned char red,

@@ -46,9 +46,9 @@ bool BuilderRescales(int width, int height) {
   return !IsPowerOfTwo(width) || !IsPowerOfTwo(height) || width > largest || height > largest;
 }
 
-// `format` is GL_RGB or GL_RGBA, for the texels and the texture alike: an
-// opaque picture needs no alpha channel, which would only take a quarter
-// more memory, in the driver too. Rows are packed, whatever their width.
+// `format` is GL_RGB, GL_RGBA or GL_ALPHA, for the texels and the texture
+// alike: an opaque picture needs no alpha channel, nor a white one colour
+// channels, which would only take more memory, in the driver too. Rows are packed, whatever their width.
 void Upload(GLuint name, int width, int height, GLenum format, const unsigned char* texels, bool mipmaps) {
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -91,10 +91,10 @@ void LoadSceneTextures(TextureSet& textures, const char* earthPath, const char* 
     ImageFile clouds = ReadImageFile(cloudPath, DEFAULT_CLOUD_WIDTH, DEFAULT_CLOUD_HEIGHT);
     textures.cloudWidth = clouds.size.width;
     textures.cloudHeight = clouds.size.height;
-    // Their alpha is their opacity: they keep it.
-    const std::vector<unsigned char> texels = CloudTexels(clouds.pixels.get(), clouds.byteCount, clouds.size);
-    clouds.pixels.reset();
-    Upload(textures.cloudTexture, clouds.size.width, clouds.size.height, GL_RGBA, texels.data(), true);
+    // White but for their opacity: an alpha texture, whose colour in the
+    // default modulation is the lit fragment's, as white texels' would be.
+    MakeAlphaTexelsInPlace(clouds.pixels.get(), clouds.byteCount, clouds.size);
+    Upload(textures.cloudTexture, clouds.size.width, clouds.size.height, GL_ALPHA, clouds.pixels.get(), true);
   }
 
   unsigned char rimAlpha[RIM_HEIGHT];
