@@ -160,7 +160,7 @@ TEST(StarField, BuiltOnTheGridWithinRanges) {
   EXPECT_EQ(field.starY[STAR_COUNT], 30);
 }
 
-TEST(StarField, FlareShowsSwellsAndMovesOnlyBetweenShowings) {
+TEST(StarField, FlareShowsSwellsAndMovesOnlyBetweenShowingsAndIsGoneBetweenThem) {
   StarField field;
   SceneRandom random{7};
   BuildStarField(field, random, 125, 70);
@@ -190,6 +190,8 @@ TEST(StarField, FlareShowsSwellsAndMovesOnlyBetweenShowings) {
     if (showing) {
       largest = std::max(largest, field.flareSize);
       EXPECT_NEAR(field.flareSize, 6 - 6 * std::cos(c * PI_SINGLE), 1e-12);
+    } else {
+      EXPECT_EQ(field.flareAlpha, 0) << "a flare left to draw between showings, tick " << tick;
     }
     for (int i = 0; i < STAR_COUNT; ++i) {
       EXPECT_GE(field.starBrightness[i], field.starBase[i] - 1e-12);

@@ -221,9 +221,16 @@ void AdvanceStarAnimation(StarField& field, SceneRandom& random, double sceneWid
     field.flareSize = FLARE_MAX_SIZE_HALF - FLARE_MAX_SIZE_HALF * std::cos(c * PI_SINGLE);
     field.flareAlpha = 0.5 - 0.5 * std::cos(c * PI_SINGLE);
     field.flarePlaced = false;
-  } else if (!field.flarePlaced) {
-    field.flarePlaced = true;
-    for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) PlaceAtRandom(field, f, random, sceneWidth, sceneHeight);
+  } else {
+    // The last tick of a showing leaves a flare too faint to see; between
+    // showings there is none to draw.
+    field.flareSize = field.flareAlpha = 0;
+    if (!field.flarePlaced) {
+      field.flarePlaced = true;
+      for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
+        PlaceAtRandom(field, f, random, sceneWidth, sceneHeight);
+      }
+    }
   }
 }
 
@@ -283,6 +290,7 @@ void DrawStarField(SceneState& scene, GLUquadric* quadric) {
 
   glBindTexture(GL_TEXTURE_2D, scene.textures.glowTexture);
   for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
+    if (field.flareAlpha <= 0) continue;
     if (ReachesText(scene, field.starX[f], field.starY[f], FlareReach(2 * FLARE_MAX_SIZE_HALF), rayWidth)) continue;
     DrawFlare(field, quadric, field.starX[f], field.starY[f], field.flareSize, field.flareAlpha);
   }
