@@ -348,11 +348,7 @@ bool MeasureText(PanelFonts& fonts, std::string_view utf8, double* width, double
   return text.measured;
 }
 
-void DrawCompiledText(const PanelFonts& fonts) {
-  glPushAttrib(GL_LIST_BIT);
-  glCallList(fonts.textList);
-  glPopAttrib();
-}
+void DrawCompiledText(const PanelFonts& fonts) { glCallList(fonts.textList); }
 
 void RenderText(PanelFonts& fonts, std::string_view utf8) {
   int width = 0, height = 0;

@@ -45,7 +45,9 @@ bool CompileText(PanelFonts& fonts, std::string_view utf8, int* width, int* heig
 // padded width.
 bool MeasureText(PanelFonts& fonts, std::string_view utf8, double* width, double* height);
 
-// Calls the text display list with the list state saved around it.
+// Calls the text display list. It is called by its own name, which the list
+// base (the state glCallLists adds to names) does not change, so nothing of
+// the list state needs saving around it.
 void DrawCompiledText(const PanelFonts& fonts);
 
 // CompileText, then DrawCompiledText.
