@@ -288,6 +288,11 @@ void DrawStarField(SceneState& scene, GLUquadric* quadric) {
   glDisable(GL_LIGHTING);
   DrawRays(over);
 
+  // The flare's spheres are compiled with the first frame, as the cores are,
+  // not in the frame of its first showing.
+  for (int index = 0; index < static_cast<int>(std::size(field.flareSphereLists)); ++index) {
+    FlareSphereList(field, index, quadric);
+  }
   glBindTexture(GL_TEXTURE_2D, scene.textures.glowTexture);
   for (int f = STAR_COUNT; f < STAR_COUNT + FLARE_COUNT; ++f) {
     if (field.flareAlpha <= 0) continue;
