@@ -48,7 +48,8 @@ bool BuilderRescales(int width, int height) {
 
 // `format` is GL_RGB, GL_RGBA or GL_ALPHA, for the texels and the texture
 // alike: an opaque picture needs no alpha channel, nor a white one colour
-// channels, which would only take more memory, in the driver too. Rows are packed, whatever their width.
+// channels, which would only take more memory, in the driver too. Rows are
+// packed, whatever their width.
 void Upload(GLuint name, int width, int height, GLenum format, const unsigned char* texels, bool mipmaps) {
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
