@@ -657,7 +657,9 @@ TEST_F(ConfigDialogTest, AStoredPositionThatNamesAnotherPlaceFindsTheChosenCityA
     // OK stored the location as the fields show it, to the second.
     const double latitude = StoredDouble("Latitude"), longitude = StoredDouble("Longitude");
     ASSERT_EQ(latitude, 55.75);
-    if (!c.nameStored) ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, CURRENT_CITY_NAME_ENGLISH_SETTING, "", 0));
+    if (!c.nameStored) {
+      ASSERT_TRUE(WriteSettingBytes(SETTINGS_SUBKEY, CURRENT_CITY_NAME_ENGLISH_SETTING, "", 0));
+    }
 
     WriteCityFile(englishPath_, c.listAfter);
     Dialog* reopened = Open();

@@ -164,7 +164,9 @@ TEST_F(ExtractPayloadTest, ACityListTheUserChangedBecomesTheUsersCopy) {
     char stored[400] = {};
     const bool named = ReadSettingString(SETTINGS_SUBKEY, "places00", stored, sizeof stored);
     EXPECT_EQ(named, c.copyAfter != nullptr && c.copy == nullptr);
-    if (named) EXPECT_EQ(std::string(stored), copyPath);
+    if (named) {
+      EXPECT_EQ(std::string(stored), copyPath);
+    }
     EXPECT_FALSE(std::filesystem::exists(home_ + "/.local/share/velmora/town_ru"));
   }
 }
