@@ -20,15 +20,6 @@
 #include "screensaver/render/stars.h"
 #include "screensaver/render/text_overlay.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under AddressSanitizer the leak check at exit is left out of this program:
-// after the tests that start the scene without a frame and then move or fix
-// its stars, with no textures installed, LeakSanitizer's own tracer thread
-// crashes (signal 11) while it stops the driver's threads, and fails the
-// test that passed. The other render tests keep the leak check.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 namespace {
 
 struct Shape {

@@ -383,11 +383,7 @@ class OwnWindowTest : public X11HostTest, public ::testing::WithParamInterface<O
 TEST_P(OwnWindowTest, ShowsItsWindowAndEndsOnItsInput) {
   const OwnWindowCase& own = GetParam();
   const std::vector<Window> before = TopLevelWindows();
-  // Its own window means a second GL context for the multisample probe; when the
-  // program exits on input while the rasteriser's threads wind down, the leak
-  // checker's thread tracer of a sanitizer build can crash. Leaks are checked
-  // in the given-window modes and on the offscreen host.
-  const ChildProcess child = StartScreenSaver(own.args, {"ASAN_OPTIONS=detect_leaks=0"});
+  const ChildProcess child = StartScreenSaver(own.args, {});
   const Window window = WaitForNewMappedTopLevel(before);
   ASSERT_NE(window, static_cast<Window>(None)) << ReadWholeFile(child.errPath).value_or("");
   EXPECT_TRUE(WaitUntil([&] { return ShowsSceneBackground(window); }));
