@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +27,14 @@ bool TimerDue(const RepeatingTimer& timer, HostClock::time_point now) { return t
 }  // namespace
 
 HostHooks hostHooks;
+
+int RunConfigurationMode(const char* programName, int argc, char** argv) {
+  if (hostHooks.program.runConfigurationDialog == nullptr) {
+    std::fprintf(stderr, "%s: has no configuration dialog\n", programName);
+    return 1;
+  }
+  return hostHooks.program.runConfigurationDialog(&argc, &argv) ? 0 : 1;
+}
 
 // ---------------------------------------------------------------- platform/host/host.h
 

@@ -53,6 +53,10 @@ struct HostHooks {
 
 extern HostHooks hostHooks;
 
+// The configuration mode, the same under either host: the program's dialog
+// until it is closed (0), or 1 with the reason on stderr under `programName`.
+int RunConfigurationMode(const char* programName, int argc, char** argv);
+
 // A timer whose first tick is one period from now.
 RepeatingTimer StartedTimer(HostClock::duration period);
 

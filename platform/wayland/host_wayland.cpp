@@ -655,13 +655,7 @@ int ChooseScale() {
 // ---------------------------------------------------------------- the program
 
 int RunWaylandHost(const HostCommandLine& commandLine, int argc, char** argv, char* const* startArguments) {
-  if (commandLine.mode == HostMode::ConfigurationDialog) {
-    if (hostHooks.program.runConfigurationDialog == nullptr) {
-      Complain("has no configuration dialog");
-      return 1;
-    }
-    return hostHooks.program.runConfigurationDialog(&argc, &argv) ? 0 : 1;
-  }
+  if (commandLine.mode == HostMode::ConfigurationDialog) return RunConfigurationMode(PROGRAM_NAME, argc, argv);
   host.mode = commandLine.mode;
   if (!CatchEndingSignals()) {
     Complain(std::string("cannot catch SIGTERM: ") + std::strerror(errno));

@@ -408,13 +408,7 @@ void ReleaseContext() {
 // ---------------------------------------------------------------- the program
 
 int RunX11Host(const HostCommandLine& commandLine, int argc, char** argv) {
-  if (commandLine.mode == HostMode::ConfigurationDialog) {
-    if (hostHooks.program.runConfigurationDialog == nullptr) {
-      std::fprintf(stderr, "%s: has no configuration dialog\n", kProgramName);
-      return 1;
-    }
-    return hostHooks.program.runConfigurationDialog(&argc, &argv) ? 0 : 1;
-  }
+  if (commandLine.mode == HostMode::ConfigurationDialog) return RunConfigurationMode(kProgramName, argc, argv);
   host.mode = commandLine.mode;
   hostHooks.preview = host.mode == HostMode::Preview;
   if (!CatchEndingSignals()) {
