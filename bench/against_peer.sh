@@ -76,18 +76,6 @@ program_for() {
   esac
 }
 
-# Median seconds from exec to the first frame over 3 starts.
-first_frame() {
-  local starts=() i
-  for i in 1 2 3; do
-    start_counted "$work/start$i" "${command[@]}"
-    wait_first_frame "$work/start$i" "$started_pid"
-    starts+=("$(seconds_to_first_frame "$work/start$i")")
-    stop_process "$started_pid"
-  done
-  printf '%s\n' "${starts[@]}" | median
-}
-
 # "fewest..most" GL calls a frame over frames 3 to 12, and the most called.
 gl_calls() {
   local trace=$work/trace.trace counted fewest most
@@ -108,7 +96,7 @@ for who in velmora peer; do
   for mode in "${modes[@]}"; do
     program_for "$who" "$mode"
     start=-
-    [ "$mode" = small ] || start=$(first_frame)
+    [ "$mode" = small ] || start=$(median_first_frame "${command[@]}")
     read -r cpu fps per_frame peak <<<"$(measure_steady_run "${command[@]}")"
     printf '%-8s %-11s %12s %9s %13s %10s %14s\n' "$who" "$mode" "$cpu" "$fps" "$per_frame" "$peak" "$start"
   done

@@ -37,26 +37,16 @@ home="$work/home"
 install_saver "$home"
 start_xvfb "$size"
 
-run_saver() {
-  local program=$1 mode=$2 counter=$3
-  start_counted "$counter" env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" "$mode"
-}
-
 printf '%-8s %-13s %12s %9s %13s %10s %14s\n' version mode "CPU s per s" frames/s "CPU ms/frame" "VmHWM MB" "first frame s"
 for version in this base; do
   program="$bin/Velmora.scr"
   [ "$version" = base ] && program="$base_bin/Velmora.scr"
   for mode in --root --fullscreen; do
-    startups=()
-    for i in 1 2 3; do
-      run_saver "$program" "$mode" "$work/start$i"
-      wait_first_frame "$work/start$i" "$started_pid"
-      startups+=("$(seconds_to_first_frame "$work/start$i")")
-      stop_process "$started_pid"
-    done
-    read -r cpu fps per_frame peak_mb <<<"$(measure_steady_run env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" "$mode")"
+    saver=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" "$program" "$mode")
+    startup=$(median_first_frame "${saver[@]}")
+    read -r cpu fps per_frame peak_mb <<<"$(measure_steady_run "${saver[@]}")"
     printf '%-8s %-13s %12s %9s %13s %10s %14s\n' "$version" "$mode" "$cpu" "$fps" "$per_frame" \
-      "$peak_mb" "$(printf '%s\n' "${startups[@]}" | median)"
+      "$peak_mb" "$startup"
   done
 done
 

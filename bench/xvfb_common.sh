@@ -109,13 +109,27 @@ cpu_ticks() {
 # A line of /proc/PID/status in kB (VmRSS, VmHWM).
 status_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
+# The median seconds from exec of "$@" to its first frame over 3 starts, each
+# ended once its frame was shown (also when none is: these run in subshells,
+# whose exit would not end the program).
+median_first_frame() {
+  local starts=() i
+  for i in 1 2 3; do
+    start_counted "$work/start$i" "$@"
+    wait_first_frame "$work/start$i" "$started_pid" || { stop_process "$started_pid"; return 1; }
+    starts+=("$(seconds_to_first_frame "$work/start$i")")
+    stop_process "$started_pid"
+  done
+  printf '%s\n' "${starts[@]}" | median
+}
+
 # Starts "$@" with the swap counter, waits for its first frame, lets it settle
 # for $settle seconds and then measures $seconds; prints "CPU-s-per-s
 # frames-per-s CPU-ms-per-frame VmHWM-MB" and ends the program.
 measure_steady_run() {
   local counter=$work/run ticks0 frames0 t0 ticks1 frames1 t1 peak_kb wall cpu fps
   start_counted "$counter" "$@"
-  wait_first_frame "$counter" "$started_pid"
+  wait_first_frame "$counter" "$started_pid" || { stop_process "$started_pid"; return 1; }
   sleep "$settle"
   ticks0=$(cpu_ticks "$started_pid"); frames0=$(frames_of "$counter"); t0=$EPOCHREALTIME
   sleep "$seconds"
